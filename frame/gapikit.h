@@ -1,0 +1,239 @@
+// The graphics kit: a full-screen display with a back buffer, 16-bit
+// surfaces, a bitmap font, key input and a frame timer. The program calls
+// these classes; kit/ implements them.
+//
+// Conventions: every operation returns an HRESULT, negative on failure,
+// except GetWidth and GetHeight. Colours are COLORREF (0x00BBGGRR) and are
+// converted to RGB 5-6-5 on use. Every drawing operation clips to its
+// surface: nothing outside the surface is read or written, whatever the
+// arguments.
+#ifndef TIPSOGRAPH_FRAME_GAPIKIT_H
+#define TIPSOGRAPH_FRAME_GAPIKIT_H
+
+#include <windows.h>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+// ---------------------------------------------------------------------------
+// Result codes. The special codes are returned only for their own meaning.
+
+// Flip: the back buffer was replaced (display resumed or its mode changed);
+// fetch it again with GetBackBuffer.
+#define GDERR_BACKBUFFERLOST ((HRESULT)0xC86600F0)
+// WaitForNextFrame: the frame time had already passed (not a failure).
+#define GDINFO_FRAMELATE ((HRESULT)0x48660100)
+// OpenDisplay: the device's screen is not 16 bits deep.
+#define GDERR_INCOMPATIBLEDISPLAY ((HRESULT)0xC8660120)
+// OpenDisplay: the device's screen driver is missing or of the wrong version.
+#define GDERR_DRIVERMISSING ((HRESULT)0xC8660130)
+// Ordinary failures.
+#define GDERR_INVALIDPARAMS ((HRESULT)0xC8660010)
+#define GDERR_OUTOFMEMORY ((HRESULT)0xC8660020)
+#define GDERR_NOTOPEN ((HRESULT)0xC8660030)
+#define GDERR_ALREADYOPEN ((HRESULT)0xC8660040)
+#define GDERR_NORESOURCE ((HRESULT)0xC8660050)
+#define GDERR_BADIMAGE ((HRESULT)0xC8660060)
+#define GDERR_LOCKED ((HRESULT)0xC8660070)
+#define GDERR_NOSURFACE ((HRESULT)0xC8660080)
+
+// ---------------------------------------------------------------------------
+// Flags.
+
+// OpenDisplay: keep the display in the panel's own orientation whatever
+// mode is set later ... see kit/display.cpp for the meaning of every flag.
+#define GDDISPLAY_FULLSCREEN 0x00001000u
+
+// SetDisplayMode: 1 portrait (240x320 logical), 2 landscape (320x240,
+// the panel turned a quarter clockwise). 0 leaves the mode as it is.
+#define GDDISPLAYMODE_PORTRAIT 1u
+#define GDDISPLAYMODE_LANDSCAPE 2u
+
+// BltFast: skip source pixels of the source's colour key.
+#define GDBLTFAST_KEYSRC 0x00000001u
+// FillRect: blend with the opacity of the _GDFILLRECTFX record.
+#define GDFILLRECT_OPACITY 0x00000001u
+// DrawTextW.
+#define GDDRAWTEXT_LEFT 0x00000001u     // the text begins at x
+#define GDDRAWTEXT_CENTER 0x00000002u   // the text is centred on x
+#define GDDRAWTEXT_RIGHT 0x00000004u    // the text ends at x
+#define GDDRAWTEXT_CALCWIDTH 0x00000010u  // measure only: draw nothing
+#define GDDRAWTEXT_SYSTEMFONT 0x00000100u  // the kit's own font, in the colour
+
+// ---------------------------------------------------------------------------
+// Records.
+
+typedef struct _GDBUFFERDESC {
+  DWORD dwWidth;
+  DWORD dwHeight;
+  LONG lXPitch;  // bytes from a pixel to its right-hand neighbour
+  LONG lYPitch;  // bytes from a pixel to the one below it
+  void* pBuffer;  // pixel (0, 0)
+  DWORD dwPixelFormat;  // 565
+} GDBUFFERDESC;
+
+// The state of every virtual key when the list was filled: nonzero while
+// the key is down.
+typedef struct _GDKEYLIST {
+  BYTE keyDown[256];
+} GDKEYLIST;
+
+typedef struct _GDFILLRECTFX {
+  DWORD dwOpacity;  // 0 transparent to 255 opaque
+} GDFILLRECTFX;
+
+typedef struct _GDTEXTFX {
+  DWORD dwReserved;
+} GDTEXTFX;
+typedef struct _GDBLTFASTFX {
+  DWORD dwReserved;
+} GDBLTFASTFX;
+typedef struct _GDLINEFX {
+  DWORD dwReserved;
+} GDLINEFX;
+typedef struct _GDFONTFX {
+  DWORD dwReserved;
+} GDFONTFX;
+
+class CGapiBitmapFont;
+class CGapiDisplay;
+
+// ---------------------------------------------------------------------------
+
+class CGapiSurface {
+ public:
+  CGapiSurface();
+  virtual ~CGapiSurface();
+  CGapiSurface(const CGapiSurface&) = delete;
+  CGapiSurface& operator=(const CGapiSurface&) = delete;
+
+  // Loads a GIF resource at its own size. On failure the surface is left
+  // empty (0x0) and still usable: every operation on it does nothing.
+  HRESULT CreateSurface(HINSTANCE instance, DWORD resourceId, LPCWSTR resourceType);
+  // A blank (black) surface of the given size.
+  HRESULT CreateSurface(DWORD width, DWORD height);
+
+  HRESULT SetColorKey(COLORREF key);
+  HRESULT BltFast(LONG x, LONG y, CGapiSurface* source, const RECT* sourceRect, DWORD flags,
+                  const GDBLTFASTFX* fx);
+  HRESULT FillRect(const RECT* rect, COLORREF colour, DWORD flags, const GDFILLRECTFX* fx);
+  HRESULT DrawLine(LONG x1, LONG y1, LONG x2, LONG y2, COLORREF colour, DWORD flags,
+                   const GDLINEFX* fx);
+  // With a bitmap font. y is the top of the text line; *width (if given)
+  // receives the text's width in pixels.
+  HRESULT DrawTextW(LONG x, LONG y, LPCWSTR text, CGapiBitmapFont* font, DWORD flags,
+                    const GDTEXTFX* fx, LONG* width);
+  // With the kit's own font (at most 8 pixels high) in a colour.
+  HRESULT DrawTextW(LONG x, LONG y, LPCWSTR text, COLORREF colour, DWORD flags,
+                    const GDTEXTFX* fx, LONG* width);
+
+  // Direct access to the pixels until ReleaseBuffer; the record tells the
+  // surface's true pitches, which may be negative or exchanged.
+  HRESULT GetBuffer(GDBUFFERDESC* desc);
+  HRESULT ReleaseBuffer();
+
+  DWORD GetWidth() const;
+  DWORD GetHeight() const;
+
+ private:
+  friend class CGapiDisplay;
+  friend class CGapiBitmapFont;
+  friend struct KitAccess;
+
+  void Reset();
+  void AttachMemory(uint16_t* origin, DWORD width, DWORD height, LONG xPitch, LONG yPitch);
+  void ScanForKey();
+
+  std::vector<uint16_t> storage_;
+  uint16_t* origin_ = nullptr;  // pixel (0, 0)
+  DWORD width_ = 0;
+  DWORD height_ = 0;
+  LONG xPitch_ = 0;  // in bytes
+  LONG yPitch_ = 0;
+  bool hasKey_ = false;
+  uint16_t key_ = 0;
+  bool keyPresent_ = false;  // some pixel equals the key
+  bool locked_ = false;
+};
+
+class CGapiBitmapFont : public CGapiSurface {
+ public:
+  CGapiBitmapFont();
+  ~CGapiBitmapFont() override;
+
+  // Builds the glyph cells from the runs of white pixels in the image's top
+  // row, for the character codes 32 to 127; the top row itself is never
+  // drawn.
+  HRESULT CreateFont(DWORD flags, const GDFONTFX* fx);
+
+ private:
+  friend class CGapiSurface;
+  friend struct KitAccess;
+
+  struct Glyph {
+    int32_t left = 0;
+    int32_t width = 0;
+  };
+  std::array<Glyph, 96> glyphs_{};
+  bool built_ = false;
+};
+
+class CGapiDisplay {
+ public:
+  CGapiDisplay();
+  ~CGapiDisplay();
+  CGapiDisplay(const CGapiDisplay&) = delete;
+  CGapiDisplay& operator=(const CGapiDisplay&) = delete;
+
+  HRESULT SetDisplayMode(DWORD mode);
+  HRESULT OpenDisplay(HWND window, DWORD flags);
+  HRESULT GetBackBuffer(CGapiSurface* surface);
+  HRESULT Flip();
+  HRESULT CloseDisplay();
+  HRESULT SuspendDisplay();
+  HRESULT ResumeDisplay();
+  // Window (panel) point to logical display coordinates, in place.
+  HRESULT DeviceToLogical(POINT* point);
+
+ private:
+  friend struct KitAccess;
+
+  std::vector<uint16_t> backStorage_;
+  DWORD mode_ = GDDISPLAYMODE_PORTRAIT;
+  DWORD flags_ = 0;
+  HWND window_ = nullptr;
+  bool open_ = false;
+  bool suspended_ = false;
+  bool lost_ = false;
+};
+
+class CGapiInput {
+ public:
+  CGapiInput();
+  ~CGapiInput();
+
+  HRESULT OpenInput();
+  HRESULT CloseInput();
+  HRESULT GetKeyList(GDKEYLIST* keys);
+
+ private:
+  bool open_ = false;
+};
+
+class CGapiTimer {
+ public:
+  CGapiTimer();
+  ~CGapiTimer();
+
+  HRESULT StartTimer(DWORD framesPerSecond);
+  // Blocks until the next frame time; returns GDINFO_FRAMELATE at once when
+  // that time has already passed, and the schedule restarts from now.
+  HRESULT WaitForNextFrame();
+
+ private:
+  int64_t periodNs_ = 0;
+  int64_t nextNs_ = 0;
+};
+
+#endif

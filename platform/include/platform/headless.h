@@ -1,0 +1,49 @@
+// The memory-only device screen, driven from C++ by tests and tools: they
+// inject stylus and key input as the panel would deliver it, wait for the
+// frames the program presents and read or save them.
+#ifndef TIPSOGRAPH_PLATFORM_HEADLESS_H
+#define TIPSOGRAPH_PLATFORM_HEADLESS_H
+
+#include <platform/device_screen.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform::headless {
+
+// Makes TheDeviceScreen() the headless screen for the rest of the process,
+// whatever the environment says. Call before the screen is opened.
+void Select();
+// The memory layout the next Open uses (default: ScreenRotation::None).
+void SetRotation(ScreenRotation rotation);
+
+// Input, delivered to the host thread's next wait as the panel would.
+void StylusDown(int x, int y);
+void StylusUp(int x, int y);
+void StylusMove(int x, int y);
+void Tap(int x, int y);  // down, then up at the same point
+void Key(uint32_t virtualKey, bool down, bool repeat = false);
+void CloseButton();
+
+// Frames: each Present counts one. WaitForFrame blocks until more than
+// `seen` frames have been presented or the timeout passes; it returns the
+// count at that moment.
+uint64_t FrameCount();
+uint64_t WaitForFrame(uint64_t seen, uint32_t timeoutMs);
+
+// The last presented frame as 240x320 RGB 5-6-5 words, rows top down, in
+// panel orientation whatever the memory layout.
+std::vector<uint16_t> FrontBuffer();
+uint16_t FrontPixel(int x, int y);
+// Writes the last frame as an 8-bit RGB PNG; false on failure.
+bool WritePng(const std::string& path, int scale = 1);
+
+// Message boxes shown so far (title, then text, UTF-8), oldest first.
+std::vector<std::string> MessageBoxes();
+
+bool IsOpen();
+
+}  // namespace platform::headless
+
+#endif
