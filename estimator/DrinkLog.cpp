@@ -1,0 +1,170 @@
+// The drink log's life: loaded from the settings store when the application
+// object is built, saved when it is destroyed, and copied for each frame.
+#include <windows.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <mutex>
+
+#include "estimator/TipsographApp.h"
+#include "settings/Settings.h"
+
+namespace {
+
+constexpr char kApplication[] = "Tipsograph";
+
+// What a first start shows, and what a missing or unreadable person falls
+// back to.
+constexpr int32_t kDefaultSex = 1;
+constexpr int32_t kDefaultWeightKg = 70;
+constexpr DrinkEntry kDefaultDrink = {735, 20, 1};
+
+// Reads one decimal integer the way "%d" does (leading white space, an
+// optional sign, digits) and advances text past it. A number outside the
+// 32-bit range does not parse: it must not wrap into some other value.
+bool ParseInt(const char*& text, int32_t* value) {
+  const char* p = text;
+  while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\f' || *p == '\v') ++p;
+  bool negative = false;
+  if (*p == '+' || *p == '-') negative = (*p++ == '-');
+  if (*p < '0' || *p > '9') return false;
+  int64_t magnitude = 0;
+  for (; *p >= '0' && *p <= '9'; ++p) {
+    magnitude = magnitude * 10 + (*p - '0');
+    if (magnitude > int64_t(INT32_MAX) + 1) return false;
+  }
+  int64_t result = negative ? -magnitude : magnitude;
+  if (result > INT32_MAX) return false;
+  *value = int32_t(result);
+  text = p;
+  return true;
+}
+
+bool ReadInt(const char* name, int32_t* value) {
+  char text[kSettingBufferSize];
+  if (!ReadSetting(name, text, kApplication)) return false;
+  const char* p = text;
+  return ParseInt(p, value);
+}
+
+// "time/grams/meal". Fields that do not parse are 0: the drink stays in the
+// list, where the user sees it and can delete it, and the entries after it
+// are still loaded.
+void ParseDrink(const char* text, DrinkEntry* drink) {
+  int32_t* fields[3] = {&drink->timeMinutes, &drink->grams, &drink->withMeal};
+  for (int32_t* field : fields) *field = 0;
+  const char* p = text;
+  for (int i = 0; i < 3; ++i) {
+    if (i > 0 && *p++ != '/') return;
+    if (!ParseInt(p, fields[i])) return;
+  }
+}
+
+void WriteInt(const char* name, int32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%d", int(value));
+  WriteSetting(name, text, kApplication);
+}
+
+}  // namespace
+
+CTipsographApp::CTipsographApp(const FrameConfig* config)
+    : CFrameApp(config),
+      drinks{},
+      drinkCount(0),
+      sex(kDefaultSex),
+      weightKg(kDefaultWeightKg),
+      limit(500),
+      peak(0),
+      editTime(720),
+      editGrams(10),
+      editWithMeal(1),
+      limitHeight(0),
+      samples{},
+      heights{},
+      maleButton{},
+      femaleButton{},
+      addButton{},
+      mealToggle{},
+      timeUp{},
+      timeDown{},
+      gramsUp{},
+      gramsDown{},
+      weightUp{},
+      weightDown{},
+      resetButton{},
+      spriteDelete{},
+      spriteEdit{},
+      spriteMeal{},
+      spritePlate{},
+      spriteMaleSelected{},
+      spriteFemaleSelected{},
+      rowEdit{},
+      rowDelete{},
+      closeButton{},
+      frameLog{} {
+  LoadLog();
+}
+
+CTipsographApp::~CTipsographApp() { SaveLog(); }
+
+void CTipsographApp::LoadLog() {
+  int32_t count = 0;
+  char text[kSettingBufferSize];
+  if (!ReadSetting("nbmoment", text, kApplication)) {
+    sex = kDefaultSex;
+    drinkCount = 1;
+    drinks[0] = kDefaultDrink;
+    weightKg = kDefaultWeightKg;
+  } else {
+    // A count that does not parse loads no drink; the stored entries stay
+    // in the store untouched but for the count.
+    const char* p = text;
+    if (!ParseInt(p, &count)) count = 0;
+    if (count > kMaxDrinks) count = kMaxDrinks;
+    if (count < 0) count = 0;
+    drinkCount = count;
+    for (int i = 0; i < drinkCount; ++i) {
+      char name[kSettingBufferSize];
+      std::snprintf(name, sizeof name, "data_%d", i);
+      if (!ReadSetting(name, text, kApplication)) {
+        drinkCount = i;
+        break;
+      }
+      ParseDrink(text, &drinks[i]);
+    }
+    if (!ReadInt("weight", &weightKg)) weightKg = kDefaultWeightKg;
+    if (!ReadInt("sex", &sex)) sex = kDefaultSex;
+  }
+  limit = 500;
+  editWithMeal = 1;
+  editTime = 720;
+  editGrams = 10;
+}
+
+void CTipsographApp::SaveLog() {
+  std::lock_guard<std::mutex> hold(logLock);
+  WriteInt("nbmoment", drinkCount);
+  for (int i = 0; i < drinkCount; ++i) {
+    char name[kSettingBufferSize];
+    char text[48];
+    std::snprintf(name, sizeof name, "data_%d", i);
+    std::snprintf(text, sizeof text, "%d/%d/%d", int(drinks[i].timeMinutes), int(drinks[i].grams),
+                  int(drinks[i].withMeal));
+    WriteSetting(name, text, kApplication);
+  }
+  WriteInt("weight", weightKg);
+  WriteInt("sex", sex);
+}
+
+void CTipsographApp::SnapshotLog() {
+  std::lock_guard<std::mutex> hold(logLock);
+  for (int i = 0; i < kMaxDrinks; ++i) frameLog.drinks[i] = drinks[i];
+  frameLog.drinkCount = drinkCount;
+  frameLog.sex = sex;
+  frameLog.weightKg = weightKg;
+  frameLog.limit = limit;
+  frameLog.editTime = editTime;
+  frameLog.editGrams = editGrams;
+  frameLog.editWithMeal = editWithMeal;
+}
