@@ -1,0 +1,105 @@
+// The alcohol curve: each drink's rise over its absorption steps, its full
+// height, and its fall of about 100 mg/L an hour, summed over the hundred
+// five-minute steps that begin with the first drink in the list, then
+// scaled so that the peak is the chart's 200 pixels.
+//
+// The arithmetic is the device's: truncating integer division, every
+// product formed in full before its division. Products are formed in 64
+// bits so that no stored value can overflow them; for every value the
+// controls can enter the results are the same as in 32 bits.
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
+#include "estimator/TipsographApp.h"
+
+namespace {
+
+constexpr int64_t kChartHeight = 200;  // pixels from the floor to the peak
+
+// A drink's full height is held to this, so that the sixteen contributions
+// to a step always add up inside 32 bits. The controls (up to 200 g, down
+// to 1 kg) reach at most about 303000 mg/L; only a hand-edited store gets
+// near it, and its curve then shows the drink at this height.
+constexpr int64_t kMaxFullHeight = std::numeric_limits<int32_t>::max() / kMaxDrinks;
+static_assert(kMaxFullHeight * kMaxDrinks <= std::numeric_limits<int32_t>::max());
+
+int32_t ClampToInt32(int64_t value) {
+  return int32_t(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
+                                     std::numeric_limits<int32_t>::max()));
+}
+
+// Adds one drink to the samples. origin is the first drink's step of the
+// day. Only the steps inside the window are visited, so the work is at
+// most a + 100 additions whatever the drink holds.
+void AddDrink(const DrinkEntry& drink, int32_t sex, int32_t weightKg, int64_t origin,
+              int32_t samples[kCurveSteps]) {
+  // A weight of 0 kg or less is no person: the drink adds nothing (the
+  // weight buttons stop at 0, where the curve lies flat on the floor).
+  if (weightKg <= 0) return;
+
+  const bool withMeal = drink.withMeal == 1;
+  int64_t factor = 660;  // distribution factor, in thousandths
+  if (sex == 1) factor += 90;
+  if (withMeal) factor += 200;
+
+  // Negative grams (only from a hand-edited store) give a negative height,
+  // as the formula says; the absorption then lowers the samples and there
+  // is no elimination phase.
+  int64_t d = (int64_t(drink.grams) * 1000000) / (int64_t(weightKg) * factor);
+  d = std::clamp(d, -kMaxFullHeight, kMaxFullHeight);
+
+  const int64_t a = withMeal ? 18 : 9;  // absorption steps
+  const int64_t n = (d * 12) / 100;     // elimination steps
+  const int64_t s = int64_t(drink.timeMinutes / 5) - origin;
+
+  // Absorption: step s + i for i = 0 .. a - 1, inside 0 .. 99.
+  for (int64_t i = std::max<int64_t>(0, -s), last = std::min(a - 1, kCurveSteps - 1 - s); i <= last;
+       ++i) {
+    samples[s + i] += int32_t((i * d) / a);
+  }
+  // Elimination: step s + a + j for j = 0 .. n - 1, inside 0 .. 99.
+  const int64_t e = s + a;
+  for (int64_t j = std::max<int64_t>(0, -e), last = std::min(n - 1, kCurveSteps - 1 - e); j <= last;
+       ++j) {
+    samples[e + j] += int32_t(((n - j) * d) / n);
+  }
+}
+
+}  // namespace
+
+void CTipsographApp::ComputeCurve() {
+  SnapshotLog();
+  ComputeCurveFrom(frameLog);
+}
+
+void CTipsographApp::ComputeCurveFrom(const DrinkLogView& log) {
+  for (int32_t& sample : samples) sample = 0;
+
+  const int32_t count = std::clamp<int32_t>(log.drinkCount, 0, kMaxDrinks);
+  if (count > 0) {
+    // The first drink in list order fixes the window, not the earliest.
+    const int64_t origin = log.drinks[0].timeMinutes / 5;
+    for (int32_t i = 0; i < count; ++i)
+      AddDrink(log.drinks[i], log.sex, log.weightKg, origin, samples);
+  }
+
+  peak = 0;
+  for (int32_t sample : samples) peak = std::max(peak, sample);
+
+  // Nothing above the floor: there is no curve to scale. The heights lie
+  // on the floor and the limit infinitely far above the chart (no band).
+  if (peak == 0) {
+    for (int32_t& height : heights) height = 0;
+    limitHeight = std::numeric_limits<int32_t>::max();
+    return;
+  }
+  // Samples below zero (negative grams) stay on the floor.
+  for (int k = 0; k < kCurveSteps; ++k) {
+    heights[k] =
+        int32_t(std::clamp<int64_t>((int64_t(samples[k]) * kChartHeight) / peak, 0, kChartHeight));
+  }
+  limitHeight = ClampToInt32((int64_t(log.limit) * kChartHeight) / peak);
+}
