@@ -1,0 +1,259 @@
+// The memory-only device screen: the panel is a block of memory, input comes
+// from the calls of platform::headless, and every frame is counted so that
+// a test can wait for it.
+#include <platform/headless.h>
+#include <png.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <mutex>
+
+#include "host.h"
+
+namespace platform {
+namespace {
+
+class HeadlessScreen final : public DeviceScreen {
+ public:
+  HeadlessScreen() : front_(kScreenPixels, 0) {}
+
+  HRESULT Open(HWND window, const WCHAR*, const IconImage&) override {
+    std::lock_guard lock(mutex_);
+    window_ = window;
+    layout_ = nextLayout_;
+    open_ = true;
+    return S_OK;
+  }
+
+  // Input nobody will take any more is dropped, so that it cannot reach a
+  // later window. The last frame stays readable.
+  void Close() override {
+    std::lock_guard lock(mutex_);
+    open_ = false;
+    window_ = nullptr;
+    events_.clear();
+  }
+
+  bool IsOpen() const override {
+    std::lock_guard lock(mutex_);
+    return open_;
+  }
+
+  HWND Window() const override {
+    std::lock_guard lock(mutex_);
+    return window_;
+  }
+
+  ScreenLayout Layout() const override {
+    std::lock_guard lock(mutex_);
+    return open_ ? layout_ : nextLayout_;
+  }
+
+  void Present(const uint16_t* framebuffer) override {
+    {
+      std::lock_guard lock(mutex_);
+      host::ToPortrait(framebuffer, layout_, front_.data());
+      ++frames_;
+      woken_ = true;
+    }
+    wake_.notify_all();
+    frame_.notify_all();
+  }
+
+  bool PollEvent(HostEvent* event) override {
+    std::lock_guard lock(mutex_);
+    if (events_.empty()) return false;
+    *event = events_.front();
+    events_.pop_front();
+    return true;
+  }
+
+  void WaitForEvents(DWORD timeoutMs) override {
+    std::unique_lock lock(mutex_);
+    auto ready = [this] { return woken_ || !events_.empty(); };
+    if (timeoutMs == INFINITE) {
+      wake_.wait(lock, ready);
+    } else {
+      wake_.wait_for(lock, std::chrono::milliseconds(timeoutMs), ready);
+    }
+    woken_ = false;
+  }
+
+  void Wake() override {
+    {
+      std::lock_guard lock(mutex_);
+      woken_ = true;
+    }
+    wake_.notify_all();
+  }
+
+  void Raise() override {}
+
+  void ShowMessageBox(const WCHAR* title, const WCHAR* text) override {
+    std::string line = host::Utf8(title) + ": " + host::Utf8(text);
+    std::fprintf(stderr, "%s\n", line.c_str());
+    std::lock_guard lock(mutex_);
+    boxes_.push_back(std::move(line));
+  }
+
+  int Scale() const override { return 1; }
+
+  // The test side.
+
+  void Inject(const HostEvent& event) {
+    {
+      std::lock_guard lock(mutex_);
+      events_.push_back(event);
+    }
+    wake_.notify_all();
+  }
+
+  void SetNextLayout(ScreenLayout layout) {
+    std::lock_guard lock(mutex_);
+    nextLayout_ = layout;
+  }
+
+  uint64_t FrameCount() const {
+    std::lock_guard lock(mutex_);
+    return frames_;
+  }
+
+  uint64_t WaitForFrame(uint64_t seen, uint32_t timeoutMs) {
+    std::unique_lock lock(mutex_);
+    frame_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return frames_ > seen; });
+    return frames_;
+  }
+
+  std::vector<uint16_t> Front() const {
+    std::lock_guard lock(mutex_);
+    return front_;
+  }
+
+  uint16_t FrontPixel(int x, int y) const {
+    if (x < 0 || y < 0 || x >= kScreenWidth || y >= kScreenHeight) return 0;
+    std::lock_guard lock(mutex_);
+    return front_[size_t(y) * kScreenWidth + size_t(x)];
+  }
+
+  std::vector<std::string> Boxes() const {
+    std::lock_guard lock(mutex_);
+    return boxes_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::condition_variable wake_;   // the host thread's wait
+  std::condition_variable frame_;  // WaitForFrame
+  std::deque<HostEvent> events_;
+  std::vector<uint16_t> front_;  // portrait
+  std::vector<std::string> boxes_;
+  ScreenLayout layout_ = LayoutFor(ScreenRotation::None);
+  ScreenLayout nextLayout_ = LayoutFor(ScreenRotation::None);
+  HWND window_ = nullptr;
+  uint64_t frames_ = 0;
+  bool open_ = false;
+  bool woken_ = false;
+};
+
+HeadlessScreen& Screen() {
+  static HeadlessScreen* screen = new HeadlessScreen;  // outlives every thread
+  return *screen;
+}
+
+void Inject(HostEvent::Kind kind, int x, int y, uint32_t key = 0, bool repeat = false) {
+  Screen().Inject(HostEvent{kind, x, y, key, repeat});
+}
+
+uint8_t Expand(uint32_t value, int bits) {
+  return uint8_t((value << (8 - bits)) | (value >> (2 * bits - 8)));
+}
+
+}  // namespace
+
+namespace host {
+DeviceScreen& Headless() {
+  return Screen();
+}
+}  // namespace host
+
+namespace headless {
+
+void Select() {
+  host::SelectHeadless();
+}
+void SetRotation(ScreenRotation rotation) {
+  Screen().SetNextLayout(LayoutFor(rotation));
+}
+
+void StylusDown(int x, int y) {
+  Inject(HostEvent::Kind::StylusDown, x, y);
+}
+void StylusUp(int x, int y) {
+  Inject(HostEvent::Kind::StylusUp, x, y);
+}
+void StylusMove(int x, int y) {
+  Inject(HostEvent::Kind::StylusMove, x, y);
+}
+void Tap(int x, int y) {
+  StylusDown(x, y);
+  StylusUp(x, y);
+}
+void Key(uint32_t virtualKey, bool down, bool repeat) {
+  Inject(down ? HostEvent::Kind::KeyDown : HostEvent::Kind::KeyUp, 0, 0, virtualKey, repeat);
+}
+void CloseButton() {
+  Inject(HostEvent::Kind::Close, 0, 0);
+}
+
+uint64_t FrameCount() {
+  return Screen().FrameCount();
+}
+uint64_t WaitForFrame(uint64_t seen, uint32_t timeoutMs) {
+  return Screen().WaitForFrame(seen, timeoutMs);
+}
+
+std::vector<uint16_t> FrontBuffer() {
+  return Screen().Front();
+}
+uint16_t FrontPixel(int x, int y) {
+  return Screen().FrontPixel(x, y);
+}
+
+bool WritePng(const std::string& path, int scale) {
+  if (scale < 1 || scale > 16) return false;
+  const std::vector<uint16_t> front = Screen().Front();
+  const size_t width = size_t(kScreenWidth) * size_t(scale);
+  const size_t height = size_t(kScreenHeight) * size_t(scale);
+  std::vector<uint8_t> rgb(width * height * 3);
+  for (size_t y = 0; y < height; ++y) {
+    for (size_t x = 0; x < width; ++x) {
+      uint16_t p = front[(y / size_t(scale)) * kScreenWidth + x / size_t(scale)];
+      uint8_t* out = &rgb[(y * width + x) * 3];
+      out[0] = Expand(p >> 11, 5);
+      out[1] = Expand((p >> 5) & 0x3F, 6);
+      out[2] = Expand(p & 0x1F, 5);
+    }
+  }
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = png_uint_32(width);
+  image.height = png_uint_32(height);
+  image.format = PNG_FORMAT_RGB;
+  int ok =
+      png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), png_int_32(width * 3), nullptr);
+  png_image_free(&image);
+  return ok != 0;
+}
+
+std::vector<std::string> MessageBoxes() {
+  return Screen().Boxes();
+}
+
+bool IsOpen() {
+  return Screen().IsOpen();
+}
+
+}  // namespace headless
+}  // namespace platform
