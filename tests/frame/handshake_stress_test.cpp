@@ -1,0 +1,85 @@
+// Minimise, restore and quit requested from both threads in random order:
+// every run must end with the render thread joined (and, under
+// ThreadSanitizer, without a report).
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <platform/headless.h>
+
+#include <atomic>
+#include <random>
+#include <thread>
+
+#include "scripted_app.h"
+
+namespace {
+
+using frametest::ScriptedApp;
+using frametest::TestConfig;
+
+TEST(HandshakeStressTest, EveryRunEnds) {
+  platform::headless::Select();
+  for (unsigned seed = 1; seed <= 12; ++seed) {
+    SCOPED_TRACE(seed);
+    fakekit::Reset();
+    FrameConfig config = TestConfig(u"StressTest");
+    config.framesPerSecond = 500;
+    ScriptedApp app(config);
+    std::atomic<bool> running{true};
+    // The window as the main thread created it; the driver never reads the
+    // application's own field, which the main thread clears at the end.
+    std::atomic<HWND> target{nullptr};
+    app.onInit = [&target](ScriptedApp& a) {
+      target = a.hwnd;
+      return 0;
+    };
+    app.onFrame = [seed](ScriptedApp& a, int index, DWORD) {
+      std::minstd_rand random(seed * 7919u + unsigned(index));
+      switch (random() % 8) {
+        case 0:
+          a.RequestMinimize();
+          break;
+        case 1:
+          if (index > 40) a.RequestQuit();
+          break;
+        default:
+          break;
+      }
+      return 0;
+    };
+    std::thread driver([&app, &running, &target, seed] {
+      std::minstd_rand random(seed);
+      frametest::WaitUntil([&target] { return target.load() != nullptr; });
+      HWND window = target;
+      for (int step = 0; step < 60 && running; ++step) {
+        switch (random() % 4) {
+          case 0:
+            app.RequestMinimize();
+            break;
+          case 1:
+            PostMessageW(window, WM_ACTIVATE, WA_ACTIVE, 0);
+            break;
+          case 2:
+            PostMessageW(window, WM_FRAME_MINIMIZE, 0, 0);
+            break;
+          default:
+            PostMessageW(window, WM_ACTIVATE, WA_INACTIVE, 0);
+            break;
+        }
+        Sleep(random() % 4);
+      }
+      // Restore once more, then quit from this side.
+      if (running) PostMessageW(window, WM_ACTIVATE, WA_ACTIVE, 0);
+      app.RequestQuit();
+    });
+    EXPECT_EQ(app.Run(), 0);
+    running = false;
+    driver.join();
+    EXPECT_EQ(app.threadHandle, nullptr);
+    EXPECT_EQ(app.hwnd, nullptr);
+    UnregisterClassW(u"StressTest WndCls", config.instance);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,351 @@
+// Whole runs of the frame on the platform, with the kit replaced by the
+// logging double: the failure table of a run, and the render thread's
+// behaviour seen from its hooks.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <platform/headless.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "scripted_app.h"
+
+namespace {
+
+using frametest::Narrow;
+using frametest::ScriptedApp;
+using frametest::TestConfig;
+using frametest::WaitUntil;
+using Calls = std::vector<std::string>;
+
+const Calls kCleanUp = {"OnExit", "CloseDisplay", "WM_DESTROY"};
+
+class RunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::headless::Select();
+    fakekit::Reset();
+    boxesBefore = platform::headless::MessageBoxes().size();
+  }
+  void TearDown() override {
+    // Every run registers the class anew.
+    UnregisterClassW(u"FrameTest WndCls", TestConfig().instance);
+  }
+  size_t NewBoxes() const { return platform::headless::MessageBoxes().size() - boxesBefore; }
+
+  size_t boxesBefore = 0;
+};
+
+struct FailureRow {
+  const char* name;
+  std::function<void(FrameConfig&, ScriptedApp&)> arrange;  // app is built from the config first
+  std::function<void(FrameConfig&)> configure;              // before the app is built
+  const char* text;
+  Calls cleanUp;
+  bool box;
+  HRESULT result;
+};
+
+const WNDCLASSW kSameClass = [] {
+  WNDCLASSW c{};
+  c.lpfnWndProc = DefWindowProcW;
+  c.hInstance = TestConfig().instance;
+  c.lpszClassName = u"FrameTest WndCls";
+  return c;
+}();
+
+TEST_F(RunTest, FailureTable) {
+  const FailureRow rows[] = {
+      {"no instance", nullptr, [](FrameConfig& c) { c.instance = nullptr; },
+       "Invalid configuration.", {}, false, E_FAIL},
+      {"no name", nullptr, [](FrameConfig& c) { c.appName = nullptr; }, "Invalid configuration.",
+       {}, false, E_FAIL},
+      {"no frame rate", nullptr, [](FrameConfig& c) { c.framesPerSecond = 0; },
+       "Invalid configuration.", {}, false, E_FAIL},
+      {"class taken", [](FrameConfig&, ScriptedApp&) { RegisterClassW(&kSameClass); }, nullptr,
+       "Could not register main window class.", {}, false, E_FAIL},
+      {"window refused", [](FrameConfig&, ScriptedApp& app) { app.failCreate = true; }, nullptr,
+       "Could not create main window.", {}, false, E_FAIL},
+      {"mode refused",
+       [](FrameConfig&, ScriptedApp&) { fakekit::script().setDisplayMode = E_FAIL; }, nullptr,
+       "Could not change display mode.\nError code=0x80004005.", {"WM_DESTROY"}, true, E_FAIL},
+      {"display refused",
+       [](FrameConfig&, ScriptedApp&) { fakekit::script().openDisplay = E_FAIL; }, nullptr,
+       "Could not open display.\nError code=0x80004005.", {"WM_DESTROY"}, true, E_FAIL},
+      {"display driver missing",
+       [](FrameConfig&, ScriptedApp&) { fakekit::script().openDisplay = HRESULT(0xC8660130); },
+       nullptr,
+       "Missing or incorrect file: \"gx.dll\". Please copy this file to the \\windows folder on "
+       "this device.",
+       {"WM_DESTROY"}, true, HRESULT(0xC8660130)},
+      {"back buffer refused",
+       [](FrameConfig&, ScriptedApp&) { fakekit::script().getBackBuffer = HRESULT(0xC8660010); },
+       nullptr, "Could not retrieve backbuffer.\nError code=0xc8660010.", {"WM_DESTROY"}, true,
+       HRESULT(0xC8660010)},
+      {"init fails silently",
+       [](FrameConfig&, ScriptedApp& app) { app.onInit = [](ScriptedApp&) { return -5; }; },
+       nullptr, "", kCleanUp, false, -5},
+      {"init fails with a text",
+       [](FrameConfig&, ScriptedApp& app) {
+         app.onInit = [](ScriptedApp& a) {
+           a.SetError(u"No memory for the artwork.", 0);
+           return -6;
+         };
+       },
+       nullptr, "No memory for the artwork.", kCleanUp, true, -6},
+      {"surfaces fail",
+       [](FrameConfig&, ScriptedApp& app) {
+         app.onCreateSurfaces = [](ScriptedApp&, int) { return -7; };
+       },
+       nullptr, "", kCleanUp, false, -7},
+      {"normal end", nullptr, nullptr, "", kCleanUp, false, 0},
+      {"exit hook fails",
+       [](FrameConfig&, ScriptedApp& app) { app.onExit = [](ScriptedApp&) { return -8; }; },
+       nullptr, "", kCleanUp, false, -8},
+      {"frame fails", [](FrameConfig&, ScriptedApp& app) {
+         app.onFrame = [](ScriptedApp&, int index, DWORD) { return index == 1 ? -9 : 0; };
+       },
+       nullptr, "", kCleanUp, false, 0},
+  };
+  for (const FailureRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    fakekit::Reset();
+    FrameConfig config = TestConfig();
+    if (row.configure) row.configure(config);
+    size_t boxes = platform::headless::MessageBoxes().size();
+    HRESULT result;
+    {
+      ScriptedApp app(config);
+      if (row.arrange) row.arrange(config, app);
+      result = app.Run();
+      EXPECT_EQ(Narrow(app.errorText), row.text);
+      EXPECT_EQ(app.hwnd, nullptr);
+      EXPECT_EQ(app.threadHandle, nullptr);
+    }
+    EXPECT_EQ(result, row.result);
+    EXPECT_EQ(fakekit::CallsAmong({"OnExit", "CloseDisplay", "WM_DESTROY"}), row.cleanUp);
+    EXPECT_EQ(platform::headless::MessageBoxes().size() - boxes, row.box ? 1u : 0u);
+    UnregisterClassW(u"FrameTest WndCls", TestConfig().instance);
+  }
+}
+
+TEST_F(RunTest, ErrorBoxShowsTheRecordedText) {
+  fakekit::script().openDisplay = E_FAIL;
+  ScriptedApp app(TestConfig());
+  app.Run();
+  std::vector<std::string> boxes = platform::headless::MessageBoxes();
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_NE(boxes.back().find("Error"), std::string::npos);
+  EXPECT_NE(boxes.back().find("Could not open display.\nError code=0x80004005."),
+            std::string::npos);
+}
+
+TEST_F(RunTest, SecondCopyBringsTheFirstForwardAndCreatesNothing) {
+  RegisterClassW(&kSameClass);
+  HWND first = CreateWindowExW(0, u"FrameTest WndCls", u"FrameTest", WS_VISIBLE, 0, 0, 10, 10,
+                               nullptr, nullptr, TestConfig().instance, nullptr);
+  ASSERT_NE(first, nullptr);
+  ScriptedApp app(TestConfig());
+  EXPECT_EQ(app.Run(), 0);
+  EXPECT_TRUE(fakekit::Calls().empty());
+  EXPECT_EQ(app.errorText[0], 0);
+  EXPECT_EQ(GetForegroundWindow(), first);
+  DestroyWindow(first);
+}
+
+TEST_F(RunTest, FirstFrameGetsNoFlagsAndTheLoopPacesOnTheTimer) {
+  ScriptedApp app(TestConfig());
+  EXPECT_EQ(app.Run(), 0);
+  std::vector<DWORD> flags = app.Flags();
+  ASSERT_GE(flags.size(), 3u);
+  for (DWORD f : flags) EXPECT_EQ(f, 0u);
+  Calls order = fakekit::CallsAmong({"OpenDisplay(4096)", "GetBackBuffer", "OnInit",
+                                     "OnCreateSurfaces", "StartTimer(100)", "OnFrame"});
+  ASSERT_GE(order.size(), 6u);
+  EXPECT_EQ(Calls(order.begin(), order.begin() + 6),
+            (Calls{"OpenDisplay(4096)", "GetBackBuffer", "OnInit", "OnCreateSurfaces",
+                   "StartTimer(100)", "OnFrame"}));
+  EXPECT_EQ(fakekit::Count("SetDisplayMode(1)"), 1);
+}
+
+TEST_F(RunTest, SkippedFramesStillFlip) {
+  ScriptedApp app(TestConfig());
+  app.onFrame = [](ScriptedApp& a, int index, DWORD) {
+    if (index == 0) a.SkipFrames(3);
+    if (index == 1) a.RequestQuit();
+    return 0;
+  };
+  app.Run();
+  Calls seq = fakekit::CallsAmong({"OnFrame", "Flip"});
+  ASSERT_GE(seq.size(), 6u);
+  EXPECT_EQ(Calls(seq.begin(), seq.begin() + 6),
+            (Calls{"OnFrame", "Flip", "Flip", "Flip", "Flip", "OnFrame"}));
+}
+
+TEST_F(RunTest, LostBackBufferIsFetchedForTheNextFrame) {
+  ScriptedApp app(TestConfig());
+  std::vector<int> generations;
+  app.onFrame = [&generations](ScriptedApp& a, int index, DWORD) {
+    generations.push_back(fakekit::Generation(&a.backBuffer));
+    if (index == 0) fakekit::script().nextFlip = HRESULT(0xC86600F0);
+    if (index == 2) a.RequestQuit();
+    return 0;
+  };
+  app.Run();
+  ASSERT_EQ(generations.size(), 3u);
+  EXPECT_EQ(generations[1], generations[0] + 1);
+  EXPECT_EQ(generations[2], generations[1]);
+}
+
+// Minimises from the first frame and, once the thread has parked and the
+// display is suspended, activates the window again from a driver thread.
+void MinimiseThenRestore(ScriptedApp& app, const std::function<void()>& whileParked) {
+  std::thread driver([&app, whileParked] {
+    ASSERT_TRUE(WaitUntil([] { return fakekit::Count("SuspendDisplay") == 1; }));
+    EXPECT_EQ(app.active, 0);
+    if (whileParked) whileParked();
+    PostMessageW(app.hwnd, WM_ACTIVATE, WA_ACTIVE, 0);
+  });
+  app.Run();
+  driver.join();
+}
+
+TEST_F(RunTest, ParkingAndResumingSetsTheResumedFlag) {
+  ScriptedApp app(TestConfig());
+  app.onFrame = [](ScriptedApp& a, int index, DWORD) {
+    if (index == 0) {
+      a.RequestMinimize();
+      a.RequestMinimize();  // one message for both
+    }
+    if (index == 1) a.RequestQuit();
+    return 0;
+  };
+  MinimiseThenRestore(app, nullptr);
+  std::vector<DWORD> flags = app.Flags();
+  ASSERT_EQ(flags.size(), 2u);
+  EXPECT_EQ(flags[0], 0u);
+  EXPECT_EQ(flags[1], 2u);
+  EXPECT_EQ(fakekit::Count("WM_FRAME_MINIMIZE"), 1);
+  Calls order = fakekit::CallsAmong({"CloseInput", "SuspendDisplay", "OpenInput",
+                                     "ResumeDisplay", "StartTimer(100)", "OnFrame"});
+  EXPECT_EQ(order, (Calls{"StartTimer(100)", "OnFrame", "CloseInput", "SuspendDisplay",
+                          "OpenInput", "ResumeDisplay", "StartTimer(100)", "OnFrame"}));
+}
+
+TEST_F(RunTest, ModeChangeWhileParkedRunsFirstAfterActivation) {
+  ScriptedApp app(TestConfig());
+  app.onFrame = [](ScriptedApp& a, int index, DWORD) {
+    if (index == 0) a.RequestMinimize();
+    if (index == 1) a.RequestQuit();
+    return 0;
+  };
+  MinimiseThenRestore(app, [&app] {
+    app.ChangeDisplayMode(2);
+    EXPECT_EQ(app.modeChangePending, 1);
+  });
+  Calls order = fakekit::CallsAmong({"ResumeDisplay", "SetDisplayMode(2)", "GetBackBuffer",
+                                     "OnCreateSurfaces", "StartTimer(100)", "OnFrame"});
+  // The start: back buffer, surfaces, timer, first frame; then the resume.
+  Calls expected = {"GetBackBuffer",     "OnCreateSurfaces", "StartTimer(100)",
+                    "OnFrame",           "ResumeDisplay",    "StartTimer(100)",
+                    "SetDisplayMode(2)", "GetBackBuffer",    "OnCreateSurfaces",
+                    "StartTimer(100)",   "OnFrame"};
+  EXPECT_EQ(order, expected);
+  EXPECT_EQ(app.modeChangePending, 0);
+  EXPECT_EQ(app.Flags().back(), 2u);
+}
+
+TEST_F(RunTest, ModeChangeTellsTheStylusWhereItIs) {
+  ScriptedApp app(TestConfig());
+  fakekit::script().logicalDx = 1000;
+  app.onFrame = [](ScriptedApp& a, int index, DWORD) {
+    if (index == 0) a.ChangeDisplayMode(2);
+    if (index == 3) a.RequestQuit();
+    return 0;
+  };
+  app.Run();
+  int moves = 0;
+  for (const std::string& call : fakekit::Calls()) moves += call.rfind("OnStylusMove(", 0) == 0;
+  EXPECT_EQ(moves, 1);
+  EXPECT_EQ(app.surfaceCalls, 2);
+}
+
+TEST_F(RunTest, FailedModeChangeEndsTheRunAndShowsWhy) {
+  ScriptedApp app(TestConfig());
+  app.onFrame = [](ScriptedApp& a, int index, DWORD) {
+    if (index == 0) {
+      fakekit::script().setDisplayMode = HRESULT(0xC8660010);
+      a.ChangeDisplayMode(2);
+    }
+    return 0;
+  };
+  EXPECT_EQ(app.Run(), 0);
+  EXPECT_EQ(Narrow(app.errorText), "Could not change display mode.\nError code=0xc8660010.");
+  EXPECT_EQ(NewBoxes(), 1u);
+  EXPECT_EQ(app.frames, 1);
+}
+
+TEST_F(RunTest, FailedSurfacesAfterModeChangeEndTheRunQuietly) {
+  ScriptedApp app(TestConfig());
+  app.onCreateSurfaces = [](ScriptedApp&, int call) { return call == 1 ? -4 : 0; };
+  app.onFrame = [](ScriptedApp& a, int index, DWORD) {
+    if (index == 0) a.ChangeDisplayMode(2);
+    return 0;
+  };
+  EXPECT_EQ(app.Run(), 0);
+  EXPECT_EQ(app.errorText[0], 0);
+  EXPECT_EQ(NewBoxes(), 0u);
+  EXPECT_EQ(app.frames, 1);
+  EXPECT_EQ(fakekit::CallsAmong({"OnCreateSurfaces", "OnExit", "CloseDisplay", "WM_DESTROY"}),
+            (Calls{"OnCreateSurfaces", "OnCreateSurfaces", "OnExit", "CloseDisplay",
+                   "WM_DESTROY"}));
+}
+
+TEST_F(RunTest, QuitWhileParkedEndsTheRun) {
+  ScriptedApp app(TestConfig());
+  app.onFrame = [](ScriptedApp& a, int index, DWORD) {
+    if (index == 0) a.RequestMinimize();
+    return 0;
+  };
+  std::chrono::steady_clock::time_point asked;
+  std::thread driver([&app, &asked] {
+    ASSERT_TRUE(WaitUntil([] { return fakekit::Count("SuspendDisplay") == 1; }));
+    asked = std::chrono::steady_clock::now();
+    app.RequestQuit();
+  });
+  app.Run();
+  auto took = std::chrono::steady_clock::now() - asked;
+  driver.join();
+  EXPECT_EQ(app.frames, 1);
+  // A poll of 250 ms and the join's 100 ms; the bound only catches a hang.
+  EXPECT_LT(took, std::chrono::seconds(3));
+}
+
+// WM_QUIT asks the render thread to end; the loop keeps pumping until it
+// has, so what the thread posts on its way out is still handled.
+TEST_F(RunTest, QuitMessageEndsTheRunThroughTheRenderThread) {
+  ScriptedApp app(TestConfig());
+  app.onInit = [](ScriptedApp&) {
+    PostQuitMessage(0);
+    return 0;
+  };
+  app.onFrame = [](ScriptedApp& a, int, DWORD) {
+    if (WaitUntil([&a] { return a.quitRequested != 0; })) {
+      PostMessageW(a.hwnd, WM_LBUTTONDOWN, 0, MAKELPARAM(3, 4));
+      Sleep(50);
+    }
+    return 0;
+  };
+  EXPECT_EQ(app.Run(), 0);
+  EXPECT_EQ(app.frames, 1);
+  EXPECT_EQ(fakekit::CallsAmong({"OnStylusDown(3,4)", "OnExit"}),
+            (Calls{"OnStylusDown(3,4)", "OnExit"}));
+}
+
+}  // namespace

@@ -1,0 +1,156 @@
+// The window procedure's messages, one row each, called directly on an
+// application that is not running.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <platform/headless.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "scripted_app.h"
+
+namespace {
+
+using frametest::ScriptedApp;
+using frametest::TestConfig;
+using Calls = std::vector<std::string>;
+
+// Everything the procedure may call, kit and hooks alike.
+const Calls kWatched = {"OpenInput",  "CloseInput",    "ResumeDisplay", "SuspendDisplay",
+                        "StartTimer(100)", "GetKeyList", "OnKeyDown(65)", "OnKeyUp(65)",
+                        "OnStylusDown(11,22)", "OnStylusDown(65536,5)", "OnStylusUp(11,22)",
+                        "OnStylusDoubleClick(11,22)", "OnStylusMove(11,22)"};
+
+struct Row {
+  const char* name;
+  bool active;
+  bool quit;
+  UINT message;
+  WPARAM wParam;
+  LPARAM lParam;
+  LRESULT result;
+  Calls calls;
+  bool activeAfter;
+  bool quitAfter;
+};
+
+class WindowProcTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::headless::Select();
+    WNDCLASSW c{};
+    c.lpfnWndProc = DefWindowProcW;
+    c.hInstance = TestConfig().instance;
+    c.lpszClassName = u"WindowProcTest";
+    RegisterClassW(&c);
+    window = CreateWindowExW(0, u"WindowProcTest", u"target", WS_VISIBLE, 0, 0, 240, 320,
+                             nullptr, nullptr, TestConfig().instance, nullptr);
+    ASSERT_NE(window, nullptr);
+  }
+  void TearDown() override {
+    DestroyWindow(window);
+    UnregisterClassW(u"WindowProcTest", TestConfig().instance);
+    MSG drained;
+    while (PeekMessageW(&drained, nullptr, 0, 0, PM_REMOVE)) {
+    }
+  }
+  HWND window = nullptr;
+};
+
+TEST_F(WindowProcTest, MessageTable) {
+  const LPARAM at = MAKELPARAM(10, 20);  // converted by the double to (11, 22)
+  const Row rows[] = {
+      {"create", true, false, WM_CREATE, 0, 0, 0, {}, true, false},
+      {"activation while active", true, false, WM_ACTIVATE, WA_ACTIVE, 0, 0, {}, true, false},
+      {"activation while inactive", false, false, WM_ACTIVATE, WA_CLICKACTIVE, 0, 0,
+       {"OpenInput", "ResumeDisplay", "StartTimer(100)"}, true, false},
+      {"activation, high bits only", false, false, WM_ACTIVATE, 0x10000, 0, 0, {}, false, false},
+      {"deactivation while quitting", true, true, WM_ACTIVATE, WA_INACTIVE, 0, 0, {}, true, true},
+      {"deactivation while inactive", false, false, WM_ACTIVATE, WA_INACTIVE, 0, 0, {}, false,
+       false},
+      {"key down", true, false, WM_KEYDOWN, 'A', 1, 0, {"GetKeyList", "OnKeyDown(65)"}, true,
+       false},
+      {"key auto-repeat", true, false, WM_KEYDOWN, 'A', 0x40000001, 0, {}, true, false},
+      {"key up", true, false, WM_KEYUP, 'A', LPARAM(0xC0000001u), 0,
+       {"GetKeyList", "OnKeyUp(65)"}, true, false},
+      {"close", true, false, WM_SYSCOMMAND, SC_CLOSE, 0, 0, {}, true, true},
+      {"close, low bits set", true, false, WM_SYSCOMMAND, SC_CLOSE | 0xF, 0, 0, {}, true, true},
+      {"other system command", true, false, WM_SYSCOMMAND, SC_RESTORE, 0, 0, {}, true, false},
+      {"move while inactive", false, false, WM_MOUSEMOVE, 0, at, 0, {}, false, false},
+      {"move while active", true, false, WM_MOUSEMOVE, 0, at, 0, {"OnStylusMove(11,22)"}, true,
+       false},
+      {"down while inactive", false, false, WM_LBUTTONDOWN, MK_LBUTTON, at, 0,
+       {"OnStylusDown(11,22)"}, false, false},
+      {"down, coordinates unsigned", true, false, WM_LBUTTONDOWN, MK_LBUTTON,
+       MAKELPARAM(65535, 3), 0, {"OnStylusDown(65536,5)"}, true, false},
+      {"up", true, false, WM_LBUTTONUP, 0, at, 0, {"OnStylusUp(11,22)"}, true, false},
+      {"double click", true, false, WM_LBUTTONDBLCLK, MK_LBUTTON, at, 0,
+       {"OnStylusDoubleClick(11,22)"}, true, false},
+      {"minimise while inactive", false, false, WM_FRAME_MINIMIZE, 0, 0, 0, {}, false, false},
+      {"unknown message", true, false, WM_USER + 9, 1, 2, 0, {}, true, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    fakekit::Reset();
+    fakekit::script().logicalDx = 1;
+    fakekit::script().logicalDy = 2;
+    ScriptedApp app(TestConfig());
+    app.active = row.active;
+    app.quitRequested = row.quit;
+    EXPECT_EQ(app.WindowProc(window, row.message, row.wParam, row.lParam), row.result);
+    EXPECT_EQ(fakekit::CallsAmong(kWatched), row.calls);
+    EXPECT_EQ(app.active != 0, row.activeAfter);
+    EXPECT_EQ(app.quitRequested != 0, row.quitAfter);
+  }
+}
+
+TEST_F(WindowProcTest, DestroyPostsQuit) {
+  ScriptedApp app(TestConfig());
+  EXPECT_EQ(app.WindowProc(window, WM_DESTROY, 0, 0), 0);
+  MSG message;
+  ASSERT_TRUE(PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(message.message, UINT(WM_QUIT));
+}
+
+TEST_F(WindowProcTest, DeactivationTakesTheForegroundBack) {
+  WNDCLASSW c{};
+  c.lpfnWndProc = DefWindowProcW;
+  c.hInstance = TestConfig().instance;
+  c.lpszClassName = u"WindowProcOther";
+  RegisterClassW(&c);
+  HWND other = CreateWindowExW(0, u"WindowProcOther", u"other", WS_VISIBLE, 0, 0, 10, 10,
+                               nullptr, nullptr, TestConfig().instance, nullptr);
+  SetForegroundWindow(other);
+  ASSERT_EQ(GetForegroundWindow(), other);
+  ScriptedApp app(TestConfig());
+  app.WindowProc(window, WM_ACTIVATE, WA_INACTIVE, LPARAM(other));
+  EXPECT_EQ(GetForegroundWindow(), window);
+  DestroyWindow(other);
+  UnregisterClassW(u"WindowProcOther", TestConfig().instance);
+}
+
+// The thread sets suspendedEvent whether it parks or ends; a minimise that
+// waits on it completes either way.
+TEST_F(WindowProcTest, MinimiseCompletesWhenTheThreadEndsInstead) {
+  fakekit::Reset();
+  ScriptedApp app(TestConfig());
+  app.quitRequested = 1;
+  HANDLE thread = CreateThread(nullptr, 0, RenderThreadMain, &app, 0, nullptr);
+  ASSERT_NE(thread, nullptr);
+  EXPECT_EQ(app.WindowProc(window, WM_FRAME_MINIMIZE, 0, 0), 0);
+  EXPECT_EQ(app.suspendPending, 1);
+  EXPECT_EQ(app.active, 0);
+  EXPECT_EQ(fakekit::CallsAmong({"CloseInput", "SuspendDisplay"}),
+            (Calls{"CloseInput", "SuspendDisplay"}));
+  EXPECT_EQ(WaitForSingleObject(app.threadDoneEvent, 5000), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(thread, 5000), WAIT_OBJECT_0);
+  CloseHandle(thread);
+  // The thread ran no step: no frame, no flip.
+  EXPECT_EQ(fakekit::Count("Flip"), 0);
+  EXPECT_EQ(app.frames, 0);
+}
+
+}  // namespace

@@ -1,0 +1,56 @@
+// A private XDG_CONFIG_HOME for one test: the registry file of the test
+// lives in it and both go away with the test.
+#ifndef TIPSOGRAPH_TESTS_SUPPORT_TEMP_CONFIG_H
+#define TIPSOGRAPH_TESTS_SUPPORT_TEMP_CONFIG_H
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <unistd.h>
+
+namespace testsupport {
+
+class TempConfigHome {
+ public:
+  TempConfigHome() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "tipsograph-test-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) std::abort();
+    dir_ = pattern;
+    previous_ = std::getenv("XDG_CONFIG_HOME") ? std::getenv("XDG_CONFIG_HOME") : "";
+    hadPrevious_ = std::getenv("XDG_CONFIG_HOME") != nullptr;
+    setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
+  }
+  ~TempConfigHome() {
+    if (hadPrevious_) {
+      setenv("XDG_CONFIG_HOME", previous_.c_str(), 1);
+    } else {
+      unsetenv("XDG_CONFIG_HOME");
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+  }
+  TempConfigHome(const TempConfigHome&) = delete;
+  TempConfigHome& operator=(const TempConfigHome&) = delete;
+
+  std::filesystem::path dir() const { return dir_; }
+  std::filesystem::path registryFile() const { return dir_ / "tipsograph" / "registry.reg"; }
+
+  std::string ReadRegistryFile() const {
+    std::ifstream in(registryFile(), std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+ private:
+  std::filesystem::path dir_;
+  std::string previous_;
+  bool hadPrevious_ = false;
+};
+
+}  // namespace testsupport
+
+#endif
