@@ -1,0 +1,14 @@
+// The last-error code, one per thread.
+#include <windows.h>
+
+namespace {
+thread_local DWORD t_lastError = 0;
+}
+
+DWORD GetLastError() {
+  return t_lastError;
+}
+
+void SetLastError(DWORD error) {
+  t_lastError = error;
+}

@@ -1,0 +1,31 @@
+// Single instance across processes: the top-level windows of the program
+// are published as Unix sockets in a folder of the user's, answered by a
+// listener thread; other processes of the same user find them there.
+#ifndef TIPSOGRAPH_PLATFORM_SRC_INSTANCE_H
+#define TIPSOGRAPH_PLATFORM_SRC_INSTANCE_H
+
+#include <windows.h>
+
+namespace platform::instance {
+
+// Called without the kernel lock.
+void Publish(HWND window);
+void Unpublish(HWND window);
+void UnpublishAll();
+
+// A matching top-level window of another process, as a remote handle;
+// null when there is none. Either name may be null for "any".
+HWND FindRemote(LPCWSTR className, LPCWSTR windowName);
+// Asks the owner of a remote window to bring it to the front.
+bool ActivateRemote(HWND window);
+bool RemoteAlive(HWND window);
+
+}  // namespace platform::instance
+
+namespace platform::signals {
+// Turns SIGINT, SIGTERM and SIGHUP into the close command of the main
+// window from now on. Idempotent.
+void Install();
+}  // namespace platform::signals
+
+#endif

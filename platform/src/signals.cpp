@@ -1,0 +1,70 @@
+// SIGINT, SIGTERM and SIGHUP become the close command of the main window,
+// so the program ends the normal way. The handler only writes the signal's
+// number to a pipe; a small thread reads it and posts the message.
+#include "instance.h"
+#include "kernel.h"
+#include "window.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <mutex>
+#include <thread>
+
+namespace platform::signals {
+namespace {
+
+int g_pipe[2] = {-1, -1};
+
+void OnSignal(int number) {
+  int saved = errno;
+  unsigned char byte = static_cast<unsigned char>(number);
+  // a full pipe already holds a close request
+  ssize_t ignored = write(g_pipe[1], &byte, 1);
+  (void)ignored;
+  errno = saved;
+}
+
+void Watch() {
+  for (;;) {
+    unsigned char byte = 0;
+    ssize_t n = read(g_pipe[0], &byte, 1);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    HWND main;
+    {
+      kernel::Guard guard;
+      main = window::MainWindow();
+    }
+    if (main == nullptr || !PostMessageW(main, WM_SYSCOMMAND, SC_CLOSE, 0)) {
+      // no window to close: the signal does what it does to any process
+      signal(byte, SIG_DFL);
+      raise(byte);
+    }
+  }
+}
+
+}  // namespace
+
+void Install() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    if (pipe2(g_pipe, O_CLOEXEC) != 0) return;
+    fcntl(g_pipe[1], F_SETFL, fcntl(g_pipe[1], F_GETFL) | O_NONBLOCK);
+    std::thread(Watch).detach();
+    for (int number : {SIGINT, SIGTERM, SIGHUP}) {
+      struct sigaction previous {};
+      sigaction(number, nullptr, &previous);
+      if (previous.sa_handler == SIG_IGN) continue;  // started ignoring it (nohup): keep that
+      struct sigaction action {};
+      action.sa_handler = OnSignal;
+      sigemptyset(&action.sa_mask);
+      action.sa_flags = SA_RESTART;
+      sigaction(number, &action, nullptr);
+    }
+  });
+}
+
+}  // namespace platform::signals
