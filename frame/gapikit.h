@@ -13,6 +13,7 @@
 #include <windows.h>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -41,25 +42,45 @@
 // ---------------------------------------------------------------------------
 // Flags.
 
-// OpenDisplay: keep the display in the panel's own orientation whatever
-// mode is set later ... see kit/display.cpp for the meaning of every flag.
+// OpenDisplay: the display takes the whole panel. The back buffer is the
+// full 240x320 panel, laid out in memory as the panel is scanned, and Flip
+// presents all of it; nothing of the panel is left to other windows. It is
+// the only presentation there is, so flags 0 mean the same; any other bit
+// is rejected with GDERR_INVALIDPARAMS.
 #define GDDISPLAY_FULLSCREEN 0x00001000u
 
-// SetDisplayMode: 1 portrait (240x320 logical), 2 landscape (320x240,
-// the panel turned a quarter clockwise). 0 leaves the mode as it is.
+// SetDisplayMode: 1 portrait, the panel as it stands: 240x320 logical,
+// logical (x, y) is panel (x, y). 2 landscape, the panel turned a quarter
+// clockwise: 320x240 logical, logical (x, y) is panel (y, 319 - x), so the
+// logical top row is the panel's left column. 0 leaves the mode as it is;
+// any other value is rejected with GDERR_INVALIDPARAMS. A change while the
+// display is open replaces the back buffer's view: the next Flip returns
+// GDERR_BACKBUFFERLOST unless GetBackBuffer was called again first.
 #define GDDISPLAYMODE_PORTRAIT 1u
 #define GDDISPLAYMODE_LANDSCAPE 2u
 
-// BltFast: skip source pixels of the source's colour key.
+// BltFast: skip source pixels of the source's colour key (no effect while
+// the source has no key).
 #define GDBLTFAST_KEYSRC 0x00000001u
-// FillRect: blend with the opacity of the _GDFILLRECTFX record.
+// FillRect: blend with the opacity of the _GDFILLRECTFX record, per
+// channel: out = (colour * a + below * (32 - a)) / 32 truncated, with
+// a = round(opacity * 32 / 255); 128 is exactly half and half, 255 opaque.
+// Without the record nothing is drawn (GDERR_INVALIDPARAMS).
 #define GDFILLRECT_OPACITY 0x00000001u
 // DrawTextW.
-#define GDDRAWTEXT_LEFT 0x00000001u     // the text begins at x
-#define GDDRAWTEXT_CENTER 0x00000002u   // the text is centred on x
-#define GDDRAWTEXT_RIGHT 0x00000004u    // the text ends at x
-#define GDDRAWTEXT_CALCWIDTH 0x00000010u  // measure only: draw nothing
+#define GDDRAWTEXT_LEFT 0x00000001u        // the text begins at x
+#define GDDRAWTEXT_CENTER 0x00000002u      // the text is centred on x
+#define GDDRAWTEXT_RIGHT 0x00000004u       // the text ends at x
+#define GDDRAWTEXT_CALCWIDTH 0x00000010u   // measure only: draw nothing
 #define GDDRAWTEXT_SYSTEMFONT 0x00000100u  // the kit's own font, in the colour
+// With no alignment flag the text begins at x. The form with a colour
+// always uses the kit's own font: a proportional 5x7 font with one row of
+// descenders, 8 rows from y down, one blank column between glyphs; the
+// width is from the first glyph column to the last. The bitmap-font form
+// stands each glyph cell with its top at y - 1, so the strip's marking row
+// is never drawn and cell row r lands on row y + r - 1; the width is the
+// sum of the cells. Characters the font has no cell for draw nothing and
+// take no room.
 
 // ---------------------------------------------------------------------------
 // Records.
@@ -67,9 +88,9 @@
 typedef struct _GDBUFFERDESC {
   DWORD dwWidth;
   DWORD dwHeight;
-  LONG lXPitch;  // bytes from a pixel to its right-hand neighbour
-  LONG lYPitch;  // bytes from a pixel to the one below it
-  void* pBuffer;  // pixel (0, 0)
+  LONG lXPitch;         // bytes from a pixel to its right-hand neighbour
+  LONG lYPitch;         // bytes from a pixel to the one below it
+  void* pBuffer;        // pixel (0, 0)
   DWORD dwPixelFormat;  // 565
 } GDBUFFERDESC;
 
@@ -111,13 +132,16 @@ class CGapiSurface {
   // Loads a GIF resource at its own size. On failure the surface is left
   // empty (0x0) and still usable: every operation on it does nothing.
   HRESULT CreateSurface(HINSTANCE instance, DWORD resourceId, LPCWSTR resourceType);
-  // A blank (black) surface of the given size.
+  // A blank (black) surface of the given size. Images and surfaces are at
+  // most 4096 pixels a side and 4M pixels in all.
   HRESULT CreateSurface(DWORD width, DWORD height);
 
   HRESULT SetColorKey(COLORREF key);
   HRESULT BltFast(LONG x, LONG y, CGapiSurface* source, const RECT* sourceRect, DWORD flags,
                   const GDBLTFASTFX* fx);
   HRESULT FillRect(const RECT* rect, COLORREF colour, DWORD flags, const GDFILLRECTFX* fx);
+  // One pixel wide, both end points included; the pixels are those of the
+  // whole line, whatever part of it the clipping leaves.
   HRESULT DrawLine(LONG x1, LONG y1, LONG x2, LONG y2, COLORREF colour, DWORD flags,
                    const GDLINEFX* fx);
   // With a bitmap font. y is the top of the text line; *width (if given)
@@ -125,8 +149,8 @@ class CGapiSurface {
   HRESULT DrawTextW(LONG x, LONG y, LPCWSTR text, CGapiBitmapFont* font, DWORD flags,
                     const GDTEXTFX* fx, LONG* width);
   // With the kit's own font (at most 8 pixels high) in a colour.
-  HRESULT DrawTextW(LONG x, LONG y, LPCWSTR text, COLORREF colour, DWORD flags,
-                    const GDTEXTFX* fx, LONG* width);
+  HRESULT DrawTextW(LONG x, LONG y, LPCWSTR text, COLORREF colour, DWORD flags, const GDTEXTFX* fx,
+                    LONG* width);
 
   // Direct access to the pixels until ReleaseBuffer; the record tells the
   // surface's true pitches, which may be negative or exchanged.
@@ -144,6 +168,10 @@ class CGapiSurface {
   void Reset();
   void AttachMemory(uint16_t* origin, DWORD width, DWORD height, LONG xPitch, LONG yPitch);
   void ScanForKey();
+  // After a write: whether a key pixel is present has to be found again.
+  void Touched() { keyKnown_ = false; }
+  // Whether a keyed blit from this surface must look at every pixel.
+  bool NeedsKeyTest();
 
   std::vector<uint16_t> storage_;
   uint16_t* origin_ = nullptr;  // pixel (0, 0)
@@ -153,8 +181,10 @@ class CGapiSurface {
   LONG yPitch_ = 0;
   bool hasKey_ = false;
   uint16_t key_ = 0;
-  bool keyPresent_ = false;  // some pixel equals the key
+  bool keyPresent_ = false;  // some pixel equals the key (valid while keyKnown_)
+  bool keyKnown_ = false;
   bool locked_ = false;
+  CGapiDisplay* display_ = nullptr;  // whose back buffer this surface shows
 };
 
 class CGapiBitmapFont : public CGapiSurface {
@@ -199,13 +229,24 @@ class CGapiDisplay {
  private:
   friend struct KitAccess;
 
-  std::vector<uint16_t> backStorage_;
-  DWORD mode_ = GDDISPLAYMODE_PORTRAIT;
+  friend class CGapiSurface;
+
+  void Unbind(CGapiSurface* surface);
+  void DetachAll();
+
+  // Render thread (and the main thread before and after it runs).
+  std::vector<uint16_t> backStorage_;  // laid out like the panel
+  std::vector<CGapiSurface*> bound_;   // surfaces showing the back buffer
   DWORD flags_ = 0;
   HWND window_ = nullptr;
-  bool open_ = false;
-  bool suspended_ = false;
-  bool lost_ = false;
+  int32_t panelXPitch_ = 0;  // the panel's layout, in bytes
+  int32_t panelYPitch_ = 0;
+  int32_t panelOrigin_ = 0;
+  // Shared between the main and the render thread.
+  std::atomic<DWORD> mode_{GDDISPLAYMODE_PORTRAIT};
+  std::atomic<bool> open_{false};
+  std::atomic<bool> suspended_{false};
+  std::atomic<bool> lost_{false};
 };
 
 class CGapiInput {
@@ -218,7 +259,7 @@ class CGapiInput {
   HRESULT GetKeyList(GDKEYLIST* keys);
 
  private:
-  bool open_ = false;
+  std::atomic<bool> open_{false};
 };
 
 class CGapiTimer {
@@ -232,8 +273,9 @@ class CGapiTimer {
   HRESULT WaitForNextFrame();
 
  private:
-  int64_t periodNs_ = 0;
-  int64_t nextNs_ = 0;
+  // Written by StartTimer on the main thread, read by the render thread.
+  std::atomic<int64_t> periodNs_{0};
+  std::atomic<int64_t> nextNs_{0};  // steady_clock time of the next frame
 };
 
 #endif

@@ -1,0 +1,134 @@
+// BltFast: copies a source rectangle with its top-left corner at (x, y),
+// skipping key pixels on request.
+#include "frame/gapikit.h"
+#include "kit/kit_access.h"
+
+#include <cstring>
+#include <functional>
+#include <vector>
+
+namespace {
+
+struct Extent {
+  const uint16_t* low;
+  const uint16_t* high;  // one past the last pixel
+};
+
+Extent ExtentOf(const kit::View& v) {
+  const uint16_t* corners[] = {v.At(0, 0), v.At(v.w - 1, 0), v.At(0, v.h - 1),
+                               v.At(v.w - 1, v.h - 1)};
+  Extent e{corners[0], corners[0]};
+  for (const uint16_t* c : corners) {
+    e.low = std::min(e.low, c);
+    e.high = std::max(e.high, c);
+  }
+  e.high += 1;
+  return e;
+}
+
+bool Overlap(const kit::View& a, const kit::View& b) {
+  Extent ea = ExtentOf(a), eb = ExtentOf(b);
+  return std::less<const uint16_t*>()(ea.low, eb.high) &&
+         std::less<const uint16_t*>()(eb.low, ea.high);
+}
+
+bool Unit(ptrdiff_t step) {
+  return step == 1 || step == -1;
+}
+
+// Copies w x h pixels from s at (sx, sy) to d at (dx, dy); all inside.
+void Copy(const kit::View& d, int32_t dx, int32_t dy, const kit::View& s, int32_t sx, int32_t sy,
+          int32_t w, int32_t h) {
+  if (d.xs == s.xs && Unit(d.xs)) {
+    // Rows lie the same way in both: each row is one block of memory.
+    const int32_t first = d.xs > 0 ? 0 : w - 1;
+    for (int32_t row = 0; row < h; ++row) {
+      std::memcpy(d.At(dx + first, dy + row), s.At(sx + first, sy + row),
+                  size_t(w) * sizeof(uint16_t));
+    }
+    return;
+  }
+  if (d.ys == s.ys && Unit(d.ys)) {
+    const int32_t first = d.ys > 0 ? 0 : h - 1;
+    for (int32_t col = 0; col < w; ++col) {
+      std::memcpy(d.At(dx + col, dy + first), s.At(sx + col, sy + first),
+                  size_t(h) * sizeof(uint16_t));
+    }
+    return;
+  }
+  for (int32_t row = 0; row < h; ++row) {
+    uint16_t* to = d.At(dx, dy + row);
+    const uint16_t* from = s.At(sx, sy + row);
+    for (int32_t n = w; n > 0; --n, to += d.xs, from += s.xs) *to = *from;
+  }
+}
+
+void CopyKeyed(const kit::View& d, int32_t dx, int32_t dy, const kit::View& s, int32_t sx,
+               int32_t sy, int32_t w, int32_t h, uint16_t key) {
+  for (int32_t row = 0; row < h; ++row) {
+    uint16_t* to = d.At(dx, dy + row);
+    const uint16_t* from = s.At(sx, sy + row);
+    for (int32_t n = w; n > 0; --n, to += d.xs, from += s.xs) {
+      if (*from != key) *to = *from;
+    }
+  }
+}
+
+}  // namespace
+
+HRESULT CGapiSurface::BltFast(LONG x, LONG y, CGapiSurface* source, const RECT* sourceRect,
+                              DWORD flags, const GDBLTFASTFX* /*fx*/) {
+  if (source == nullptr) return GDERR_INVALIDPARAMS;
+  const kit::View d = KitAccess::ViewOf(*this);
+  kit::View s = KitAccess::ViewOf(*source);
+  if (d.Empty() || s.Empty()) return S_OK;
+
+  int64_t left = 0, top = 0, right = s.w, bottom = s.h;
+  if (sourceRect != nullptr) {
+    left = sourceRect->left;
+    top = sourceRect->top;
+    right = sourceRect->right;
+    bottom = sourceRect->bottom;
+    if (right < left || bottom < top) return GDERR_INVALIDPARAMS;
+  }
+  // Where the rectangle's top-left corner goes, then clip against the
+  // source and the destination, moving both corners together.
+  int64_t dx = x, dy = y;
+  int64_t sx = left, sy = top;
+  int64_t w = right - left, h = bottom - top;
+  auto cut = [](int64_t& from, int64_t& to, int64_t& n, int64_t lowFrom, int64_t lowTo) {
+    int64_t skip = std::max(lowFrom - from, lowTo - to);
+    if (skip > 0) {
+      from += skip;
+      to += skip;
+      n -= skip;
+    }
+  };
+  cut(sx, dx, w, 0, 0);
+  cut(sy, dy, h, 0, 0);
+  w = std::min({w, int64_t(s.w) - sx, int64_t(d.w) - dx});
+  h = std::min({h, int64_t(s.h) - sy, int64_t(d.h) - dy});
+  if (w <= 0 || h <= 0) return S_OK;
+
+  const bool keyed = (flags & GDBLTFAST_KEYSRC) != 0 && source->NeedsKeyTest();
+  const uint16_t key = source->key_;
+
+  std::vector<uint16_t> copy;
+  int32_t fromX = int32_t(sx), fromY = int32_t(sy);
+  if (Overlap(d, s)) {
+    // The same memory on both sides (a surface onto itself, or two views of
+    // one back buffer): take the source rectangle aside first.
+    copy.resize(size_t(w * h));
+    kit::View aside{copy.data(), int32_t(w), int32_t(h), 1, ptrdiff_t(w)};
+    Copy(aside, 0, 0, s, fromX, fromY, int32_t(w), int32_t(h));
+    s = aside;
+    fromX = fromY = 0;
+  }
+  if (keyed) {
+    CopyKeyed(d, int32_t(dx), int32_t(dy), s, fromX, fromY, int32_t(w), int32_t(h), key);
+  } else {
+    Copy(d, int32_t(dx), int32_t(dy), s, fromX, fromY, int32_t(w), int32_t(h));
+  }
+  Touched();
+  return S_OK;
+}
