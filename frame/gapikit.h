@@ -68,10 +68,10 @@
 // Without the record nothing is drawn (GDERR_INVALIDPARAMS).
 #define GDFILLRECT_OPACITY 0x00000001u
 // DrawTextW.
-#define GDDRAWTEXT_LEFT 0x00000001u        // the text begins at x
-#define GDDRAWTEXT_CENTER 0x00000002u      // the text is centred on x
-#define GDDRAWTEXT_RIGHT 0x00000004u       // the text ends at x
-#define GDDRAWTEXT_CALCWIDTH 0x00000010u   // measure only: draw nothing
+#define GDDRAWTEXT_LEFT 0x00000001u     // the text begins at x
+#define GDDRAWTEXT_CENTER 0x00000002u   // the text is centred on x
+#define GDDRAWTEXT_RIGHT 0x00000004u    // the text ends at x
+#define GDDRAWTEXT_CALCWIDTH 0x00000010u  // measure only: draw nothing
 #define GDDRAWTEXT_SYSTEMFONT 0x00000100u  // the kit's own font, in the colour
 // With no alignment flag the text begins at x. The form with a colour
 // always uses the kit's own font: a proportional 5x7 font with one row of
@@ -88,9 +88,9 @@
 typedef struct _GDBUFFERDESC {
   DWORD dwWidth;
   DWORD dwHeight;
-  LONG lXPitch;         // bytes from a pixel to its right-hand neighbour
-  LONG lYPitch;         // bytes from a pixel to the one below it
-  void* pBuffer;        // pixel (0, 0)
+  LONG lXPitch;  // bytes from a pixel to its right-hand neighbour
+  LONG lYPitch;  // bytes from a pixel to the one below it
+  void* pBuffer;  // pixel (0, 0)
   DWORD dwPixelFormat;  // 565
 } GDBUFFERDESC;
 
@@ -149,8 +149,8 @@ class CGapiSurface {
   HRESULT DrawTextW(LONG x, LONG y, LPCWSTR text, CGapiBitmapFont* font, DWORD flags,
                     const GDTEXTFX* fx, LONG* width);
   // With the kit's own font (at most 8 pixels high) in a colour.
-  HRESULT DrawTextW(LONG x, LONG y, LPCWSTR text, COLORREF colour, DWORD flags, const GDTEXTFX* fx,
-                    LONG* width);
+  HRESULT DrawTextW(LONG x, LONG y, LPCWSTR text, COLORREF colour, DWORD flags,
+                    const GDTEXTFX* fx, LONG* width);
 
   // Direct access to the pixels until ReleaseBuffer; the record tells the
   // surface's true pitches, which may be negative or exchanged.
@@ -228,7 +228,6 @@ class CGapiDisplay {
 
  private:
   friend struct KitAccess;
-
   friend class CGapiSurface;
 
   void Unbind(CGapiSurface* surface);
