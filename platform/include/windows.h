@@ -164,6 +164,10 @@ int vswprintf(WCHAR* buffer, size_t count, const WCHAR* format, va_list args);
 // is written only when it fits. A null destination returns the length.
 size_t mbstowcs(WCHAR* dst, const char* src, size_t max);
 size_t wcstombs(char* dst, const WCHAR* src, size_t max);
+// A bare nullptr destination would match the C library's wchar_t version too.
+inline size_t mbstowcs(decltype(nullptr), const char* src, size_t max) {
+  return mbstowcs(static_cast<WCHAR*>(nullptr), src, max);
+}
 
 // ---------------------------------------------------------------------------
 // Kernel objects: events and threads are waitable handles.
