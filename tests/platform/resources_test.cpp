@@ -6,8 +6,15 @@
 
 #include <cstring>
 #include <deque>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <string>
 #include <vector>
+
+// Made by rcc from the fixture script rcc/good.rc, and from Tipsograph.rc.
+extern const platform::ResourceModule kRccGoodFixture;
+extern const platform::ResourceModule kExecutableResources;
 
 namespace platform {
 namespace {
@@ -287,6 +294,76 @@ TEST(LoadIcon, EveryTruncationIsRejected) {
     const ResourceModule module{&entry, 1};
     EXPECT_EQ(LoadIconW(InstanceOf(module), MAKEINTRESOURCE(101)), nullptr);
     delete[] cut;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Tables made by the resource compiler.
+
+std::string Fixture(const std::string& name) {
+  std::ifstream in(std::string(TIPSOGRAPH_RCC_FIXTURES) + "/" + name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string ResourceText(const ResourceModule& module, LPCWSTR name, LPCWSTR type) {
+  HINSTANCE instance = InstanceOf(module);
+  HRSRC found = FindResourceW(instance, name, type);
+  if (found == nullptr) return "<missing>";
+  HGLOBAL loaded = LoadResource(instance, found);
+  if (loaded == nullptr) return "<not loaded>";
+  return std::string(static_cast<const char*>(LockResource(loaded)),
+                     SizeofResource(instance, found));
+}
+
+TEST(CompiledResources, EveryFormOfTheScriptIsStored) {
+  ASSERT_EQ(kRccGoodFixture.count, 5u);
+  struct Case {
+    LPCWSTR name;
+    LPCWSTR type;
+    std::string file;  // in the fixture folder
+  };
+  const Case cases[] = {
+      {MAKEINTRESOURCE(1), RT_GROUP_ICON, "tiny.ico"},
+      {MAKEINTRESOURCE(2), u"GIF", "a.bin"},
+      {u"logo", u"GIF", "empty.bin"},
+      {MAKEINTRESOURCE(7), MAKEINTRESOURCE(300), "with space.txt"},
+      {u"DATA", MAKEINTRESOURCE(10), "include/extra.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::string expected = Fixture(c.file);
+    ASSERT_TRUE(!expected.empty() || c.file == "empty.bin");
+    EXPECT_EQ(ResourceText(kRccGoodFixture, c.name, c.type), expected);
+  }
+  // Names are stored upper case, types as written in the script upper-cased.
+  EXPECT_EQ(ResourceText(kRccGoodFixture, u"Logo", u"gIf"), "");
+
+  HICON icon = LoadIconW(InstanceOf(kRccGoodFixture), MAKEINTRESOURCE(1));
+  IconImage image;
+  ASSERT_TRUE(DecodeIcon(icon, &image));
+  ASSERT_EQ(image.width, 1);
+  EXPECT_EQ(std::vector<int>(image.rgba, image.rgba + 4), (std::vector<int>{255, 140, 0, 255}));
+}
+
+// The artwork the program is built with has the agreed kinds and sizes.
+TEST(CompiledResources, TheExecutablesArtwork) {
+  HICON icon = LoadIconW(InstanceOf(kExecutableResources), MAKEINTRESOURCE(101));
+  IconImage image;
+  ASSERT_TRUE(DecodeIcon(icon, &image));
+  EXPECT_EQ(image.width, 48);
+  EXPECT_EQ(image.height, 48);
+
+  struct Gif {
+    int id, width, height;
+  };
+  for (Gif gif : {Gif{106, 240, 320}, Gif{120, 100, 43}, Gif{123, 1215, 15}}) {
+    SCOPED_TRACE(gif.id);
+    std::string bytes = ResourceText(kExecutableResources, MAKEINTRESOURCE(gif.id), u"GIF");
+    ASSERT_GE(bytes.size(), 10u);
+    EXPECT_EQ(bytes.substr(0, 3), "GIF");
+    auto word = [&](size_t at) { return uint8_t(bytes[at]) | (uint8_t(bytes[at + 1]) << 8); };
+    EXPECT_EQ(word(6), gif.width);
+    EXPECT_EQ(word(8), gif.height);
   }
 }
 
