@@ -1,0 +1,150 @@
+#!/bin/bash
+# The SDL2 device screen in its own Xvfb: the window carries the title and
+# the icon, shows the presented frame at 1x, 2x and 3x, turns clicks into
+# stylus events on the panel pixel under the pointer (letterbox included),
+# keys into virtual-key codes, and the close request into the close event.
+#
+#   sdl_host.sh PROBE CLOSER      (exit 77: a tool is missing, skipped)
+set -u
+probe=$1
+closer=$2
+
+for tool in Xvfb xdotool xprop import convert; do
+  command -v "$tool" > /dev/null || { echo "skipped: $tool is not installed"; exit 77; }
+done
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/sdl-host.XXXXXX")
+xvfb_pid=""
+probe_pid=""
+cleanup() {
+  [ -n "$probe_pid" ] && kill "$probe_pid" 2> /dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2> /dev/null
+  wait 2> /dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*"
+  [ -n "${out:-}" ] && { echo "--- probe said:"; cat "$out"; echo "--- stderr:"; cat "$out.err"; }
+  exit 1
+}
+
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3> "$work/display" 2> "$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || { cat "$work/xvfb.log"; fail "Xvfb did not start"; }
+export DISPLAY=":$(head -1 "$work/display")"
+unset TIPSOGRAPH_HOST
+
+# The probe's lines are read in order: expect_line waits for the next one
+# and fails unless it is exactly what was expected.
+read_lines=0
+expect_line() {
+  local want=$1
+  for _ in $(seq 100); do
+    local got
+    got=$(sed -n "$((read_lines + 1))p" "$out")
+    if [ -n "$got" ]; then
+      read_lines=$((read_lines + 1))
+      [ "$got" = "$want" ] || fail "expected '$want', the probe said '$got'"
+      return
+    fi
+    sleep 0.1
+  done
+  fail "no '$want' from the probe"
+}
+
+pixel() {  # file x y -> r,g,b
+  convert "$1" -format "%[fx:int(255*p{$2,$3}.r+0.5)],%[fx:int(255*p{$2,$3}.g+0.5)],%[fx:int(255*p{$2,$3}.b+0.5)]" info:
+}
+
+# Within 2 a channel: the renderer may widen 5-6-5 to 8 bits its own way.
+expect_pixel() {  # file x y r,g,b
+  local got
+  got=$(pixel "$1" "$2" "$3")
+  local -a g w
+  IFS=, read -r -a g <<< "$got"
+  IFS=, read -r -a w <<< "$4"
+  for i in 0 1 2; do
+    local d=$((g[i] - w[i]))
+    [ "${d#-}" -le 2 ] || fail "pixel $2,$3 of the window is $got, expected $4"
+  done
+}
+
+# Clicks the panel pixel px,py at window offset ox,oy and scale s.
+click_panel() {  # s px py ox oy
+  xdotool mousemove --window "$wid" $(($4 + $2 * $1 + $1 / 2)) $(($5 + $3 * $1 + $1 / 2)) click 1
+  expect_line "down $2 $3"
+  expect_line "up $2 $3"
+}
+
+red=255,0,0
+green=0,255,0
+blue=0,0,255
+black=0,0,0
+
+for scale in 1 2 3; do
+  echo "scale $scale"
+  out="$work/probe.$scale"
+  read_lines=0
+  TIPSOGRAPH_SCALE=$scale "$probe" > "$out" 2> "$out.err" &
+  probe_pid=$!
+  expect_line "scale $scale"
+  expect_line "ready"
+
+  wid=$(xdotool search --name '^Tipsograph probe$' | head -1)
+  [ -n "$wid" ] || fail "no window titled 'Tipsograph probe'"
+  xprop -id "$wid" _NET_WM_NAME | grep -q '= "Tipsograph probe"' || fail "title: $(xprop -id "$wid" _NET_WM_NAME)"
+  xprop -id "$wid" _NET_WM_ICON | grep -q 'Icon (16 x 16)' || fail "icon: $(xprop -id "$wid" _NET_WM_ICON | head -c 200)"
+  geometry=$(xdotool getwindowgeometry "$wid" | sed -n 's/.*Geometry: //p')
+  [ "$geometry" = "$((240 * scale))x$((320 * scale))" ] || fail "window is $geometry"
+
+  sleep 0.3
+  shot="$work/shot.$scale.png"
+  import -window "$wid" "$shot" || fail "no screenshot"
+  expect_pixel "$shot" $((10 * scale)) $((10 * scale)) $red
+  expect_pixel "$shot" $((119 * scale)) $((149 * scale)) $red
+  expect_pixel "$shot" $((100 * scale)) $((150 * scale)) $green
+  expect_pixel "$shot" $((120 * scale - 1)) $((170 * scale - 1)) $green
+  expect_pixel "$shot" $((120 * scale)) $((160 * scale)) $blue
+  expect_pixel "$shot" $((240 * scale - 1)) $((320 * scale - 1)) $blue
+
+  for point in "0 0" "10 20" "239 319" "119 150" "120 150"; do
+    click_panel "$scale" $point 0 0
+  done
+
+  xdotool mousemove --window "$wid" 5 5 key a
+  expect_line "keydown 65 0"
+  expect_line "keyup 65 0"
+
+  if [ "$scale" = 2 ]; then
+    # Larger than the panel at 2x but not at 3x: letterboxed at 2x, centred.
+    xdotool windowsize "$wid" 600 700
+    sleep 0.5
+    import -window "$wid" "$shot" || fail "no screenshot"
+    expect_pixel "$shot" 59 100 $black
+    expect_pixel "$shot" 60 30 $red
+    expect_pixel "$shot" 539 669 $blue
+    expect_pixel "$shot" 540 669 $black
+    # A click on the letterbox is no touch: the next event is the panel's.
+    xdotool mousemove --window "$wid" 30 5 click 1
+    click_panel 2 10 20 60 30
+    click_panel 2 239 319 60 30
+  fi
+
+  if [ "$scale" = 3 ]; then
+    "$closer" "$wid" || fail "could not ask the window to close"
+    expect_line "close"
+  else
+    xdotool key --window "$wid" Escape
+    expect_line "keydown 27 0"
+    expect_line "keyup 27 0"
+  fi
+  for _ in $(seq 50); do kill -0 "$probe_pid" 2> /dev/null || break; sleep 0.1; done
+  wait "$probe_pid"
+  status=$?
+  probe_pid=""
+  [ "$status" = 0 ] || fail "the probe ended with $status"
+done
+echo "SDL host: title, icon, frame, clicks, keys and close at 1x, 2x and 3x"
