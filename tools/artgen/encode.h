@@ -1,0 +1,30 @@
+// File formats of the artwork: GIF through giflib, the window icon's .ico
+// container, and PNG for previews.
+#ifndef TIPSOGRAPH_TOOLS_ARTGEN_ENCODE_H
+#define TIPSOGRAPH_TOOLS_ARTGEN_ENCODE_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "artwork.h"
+#include "image.h"
+
+namespace artgen {
+
+using Bytes = std::vector<uint8_t>;
+
+// One image, one global colour table of the colours in the order they
+// first appear, no extensions: the same picture gives the same bytes.
+// Empty on failure (more than 256 colours, or giflib refusing).
+Bytes EncodeGif(const Image& image, std::string* error);
+
+// An icon directory of 32-bit DIB entries: BITMAPINFOHEADER with the
+// height doubled, BGRA rows bottom-up, then the 1-bit AND mask.
+Bytes EncodeIco(const std::vector<IconImage>& images);
+
+bool WritePng(const std::string& path, const Image& image);
+
+}  // namespace artgen
+
+#endif
