@@ -59,9 +59,14 @@ class ChartPixels {
     if (x >= kChartLeft && x < right_ && y >= kChartTop && y < bottom_) *At(x, y) = colour;
   }
   void Row(int32_t y, uint16_t colour) const {
-    if (y < kChartTop || y >= bottom_) return;
+    const int32_t n = right_ - kChartLeft;
+    if (y < kChartTop || y >= bottom_ || n <= 0) return;
     uint16_t* p = At(kChartLeft, y);
-    for (int32_t x = kChartLeft; x < right_; ++x, p += xs_) *p = colour;
+    if (xs_ == 1) {
+      std::fill_n(p, n, colour);
+      return;
+    }
+    for (int32_t i = 0; i < n; ++i, p += xs_) *p = colour;
   }
   // Rows from, from + 2, ... up to and including to, in column x.
   void Dotted(int32_t x, int32_t from, int32_t to, uint16_t colour) const {

@@ -1,0 +1,57 @@
+// The curve computed every frame: the default drink, and the heaviest log
+// the controls allow at a common weight (sixteen drinks of 200 g, 40 kg).
+#include <windows.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include "bench_util.h"
+#include "estimator/TipsographApp.h"
+
+namespace {
+
+// The application loads and saves its log in the registry file; keep the
+// benchmarks' file away from the user's.
+std::unique_ptr<CTipsographApp> MakeApp() {
+  static const std::filesystem::path home = [] {
+    std::filesystem::path dir = std::filesystem::temp_directory_path() / "tipsograph-bench";
+    std::filesystem::create_directories(dir);
+    setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
+    return dir;
+  }();
+  FrameConfig config{};
+  config.appName = u"Tipsograph";
+  config.framesPerSecond = 20;
+  return std::make_unique<CTipsographApp>(&config);
+}
+
+void BM_CurveDefaultDrink(benchmark::State& state) {
+  auto app = MakeApp();
+  app->sex = 1;
+  app->weightKg = 70;
+  app->drinkCount = 1;
+  app->drinks[0] = {735, 20, 1};
+  bench::RunAsRatio(state, [&] {
+    app->ComputeCurve();
+    benchmark::DoNotOptimize(app->heights);
+  });
+}
+BENCHMARK(BM_CurveDefaultDrink);
+
+void BM_CurveSixteenHeavyDrinks(benchmark::State& state) {
+  auto app = MakeApp();
+  app->sex = 0;
+  app->weightKg = 40;
+  app->drinkCount = kMaxDrinks;
+  for (int i = 0; i < kMaxDrinks; ++i) app->drinks[i] = {1080 + 15 * i, 200, i % 2};
+  bench::RunAsRatio(state, [&] {
+    app->ComputeCurve();
+    benchmark::DoNotOptimize(app->heights);
+  });
+}
+BENCHMARK(BM_CurveSixteenHeavyDrinks);
+
+}  // namespace
+
+BENCHMARK_MAIN();
