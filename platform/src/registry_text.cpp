@@ -258,6 +258,13 @@ std::string_view EndingOf(std::string_view raw) {
   return "";
 }
 
+// Ends the file's last line before another is added; a carriage return
+// already there is the first half of its ending.
+void Terminate(std::string& raw, std::string_view eol) {
+  if (raw.ends_with('\n')) return;
+  raw += raw.ends_with('\r') ? "\n" : eol;
+}
+
 }  // namespace
 
 std::u16string Fold(std::u16string_view text) {
@@ -554,12 +561,12 @@ const Value* Document::Find(std::u16string_view path, std::u16string_view name) 
 }
 
 void Document::Insert(size_t after, Line line) {
-  if (EndingOf(lines_[after].raw).empty()) lines_[after].raw += eol_;
+  Terminate(lines_[after].raw, eol_);
   lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(after) + 1, std::move(line));
 }
 
 void Document::AppendSection(std::u16string_view path, const Line* value) {
-  if (!lines_.empty() && EndingOf(lines_.back().raw).empty()) lines_.back().raw += eol_;
+  if (!lines_.empty()) Terminate(lines_.back().raw, eol_);
   Line blank;
   blank.raw = eol_;
   blank.kind = Kind::kBlank;

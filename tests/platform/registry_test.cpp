@@ -17,6 +17,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -501,6 +502,76 @@ TEST_F(RegistryTest, HarmlessOddFilesAreRead) {
   PutFile("");
   ASSERT_EQ(Put(u"a", REG_SZ, Sz(u"1")), ERROR_SUCCESS);
   EXPECT_TRUE(FileText().starts_with("Windows Registry Editor Version 5.00\n\n["));
+}
+
+// Damaged copies of the hand-edited file: each is either read, and then a
+// save into it gives a file that reads back, or set aside byte for byte.
+TEST_F(RegistryTest, DamagedFilesAreReadOrSetAsideWhole) {
+  std::mt19937 random(7);
+  const std::string original = kHandEdited;
+  const char alphabet[] =
+      "\"\\[]=-@;:,( )\r\n\t\xC3\xA9\x80\xFF"
+      "0aAxhex";
+  for (int run = 0; run < 300; ++run) {
+    std::string damaged = original;
+    int edits = 1 + static_cast<int>(random() % 4);
+    for (int e = 0; e < edits; ++e) {
+      size_t at = random() % (damaged.size() + 1);
+      char c = alphabet[random() % (sizeof alphabet - 1)];
+      switch (random() % 3) {
+        case 0:
+          damaged.insert(at, 1, c);
+          break;
+        case 1:
+          if (at < damaged.size()) damaged[at] = c;
+          break;
+        default:
+          if (at < damaged.size()) damaged.erase(at, 1 + random() % 8);
+          break;
+      }
+    }
+    SCOPED_TRACE(damaged);
+    std::filesystem::remove_all(Folder());
+    PutFile(damaged);
+    ::testing::internal::CaptureStderr();
+    Got got = Get(u"nbmoment");
+    std::string said = ::testing::internal::GetCapturedStderr();
+    std::vector<std::string> aside = FolderEntries("registry.reg.unreadable-");
+    if (aside.empty()) {
+      ASSERT_EQ(said, "");
+      ASSERT_TRUE(got.error == ERROR_SUCCESS || got.error == ERROR_FILE_NOT_FOUND) << got.error;
+      ASSERT_EQ(Put(u"nbmoment", REG_SZ, Sz(u"9")), ERROR_SUCCESS);
+      Reload();
+      ASSERT_EQ(Get(u"nbmoment"), Value(REG_SZ, Sz(u"9")));
+      ASSERT_TRUE(FolderEntries("registry.reg.unreadable-").empty());
+    } else {
+      ASSERT_EQ(aside.size(), 1u);
+      ASSERT_EQ(Read(Folder() + "/" + aside[0]), damaged);
+      ASSERT_EQ(got.error, ERROR_FILE_NOT_FOUND);
+    }
+  }
+}
+
+TEST_F(RegistryTest, ThreadsOfOneProcessShareTheRegistry) {
+  constexpr int kEach = 30;
+  auto writer = [](char prefix) {
+    for (int i = 0; i < kEach; ++i) {
+      std::u16string name = Wide(prefix + std::to_string(i));
+      EXPECT_EQ(Put(name, REG_SZ, Sz(name)), ERROR_SUCCESS);
+      EXPECT_EQ(Get(name), Value(REG_SZ, Sz(name)));
+    }
+  };
+  std::thread a(writer, 'a');
+  std::thread b(writer, 'b');
+  a.join();
+  b.join();
+  Reload();
+  for (char prefix : {'a', 'b'}) {
+    for (int i = 0; i < kEach; ++i) {
+      std::u16string name = Wide(prefix + std::to_string(i));
+      EXPECT_EQ(Get(name), Value(REG_SZ, Sz(name)));
+    }
+  }
 }
 
 TEST_F(RegistryTest, WithoutAnAbsoluteXdgConfigHomeTheFileIsUnderHome) {
