@@ -14,6 +14,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "estimator/TipsographApp.h"
@@ -492,6 +493,31 @@ TEST_F(RenderTest, GetBufferFailingEndsTheFrameAfterTheBand) {
   EXPECT_EQ(Column219(frame), ExpectedColumn(176, {}));  // band, no lines
   EXPECT_TRUE(AllOf(frame, {0, 0, 30, 23}, kFemaleSelected));
   EXPECT_TRUE(AllOf(frame, {0, 225, kW, kH}, kBackground));  // no labels, list, editor, footer
+}
+
+// Taps change the log under its lock while frames are drawn: every frame
+// works from its own copy (ThreadSanitizer watches this one).
+TEST_F(RenderTest, FramesWhileTheLogChanges) {
+  MakeArtwork();
+  SetLog(kMan70, kDefaultDrink);
+  std::thread taps([&] {
+    for (int i = 0; i < 2000; ++i) {
+      std::lock_guard<std::mutex> hold(app->logLock);
+      if (app->drinkCount < kMaxDrinks) {
+        app->drinks[app->drinkCount] = {app->editTime, 20 + i % 50, i % 2};
+        ++app->drinkCount;
+      } else {
+        app->drinkCount = 1;
+      }
+      app->weightKg = 40 + i % 100;
+      app->editTime = (app->editTime + 15) % 1440;
+    }
+  });
+  for (int frame = 0; frame < 200; ++frame) {
+    ASSERT_EQ(app->OnFrame(&screen, 0), 0);
+    ASSERT_GE(app->frameLog.drinkCount, 1);
+  }
+  taps.join();
 }
 
 // Memory laid out as a rotated or mirrored panel, guarded on both sides.
