@@ -68,8 +68,8 @@ void WriteInt(const char* name, int32_t value) {
 
 }  // namespace
 
-CTipsographApp::CTipsographApp(const FrameConfig* config)
-    : CFrameApp(config),
+CTipsographApp::CTipsographApp(const FrameConfig* configuration)
+    : CFrameApp(configuration),
       drinks{},
       drinkCount(0),
       sex(kDefaultSex),

@@ -37,7 +37,7 @@ struct DrinkLogView {
 
 class CTipsographApp : public CFrameApp {
  public:
-  explicit CTipsographApp(const FrameConfig* config);
+  explicit CTipsographApp(const FrameConfig* configuration);
   ~CTipsographApp() override;
 
   HRESULT OnCreateSurfaces(CGapiDisplay* display, HINSTANCE instance) override;
