@@ -422,13 +422,15 @@ bool Document::Parse(std::string_view bytes, std::string* reason) {
       return fail(i, "a value outside any key");
     } else {
       std::string joined(physical[i].content);
-      while (Continues(joined)) {
+      // Joined in place: a long list has thousands of lines.
+      for (bool more = Continues(joined); more;) {
         if (i + 1 >= physical.size()) return fail(first, "the value's next line is missing");
         ++i;
         if (!CheckLineText(physical[i].content, &why)) return fail(i, why);
         line.raw += physical[i].raw;
-        joined = std::string(TrimRight(joined));
-        joined.pop_back();
+        joined.resize(TrimRight(joined).size() - 1);
+        std::string_view next = TrimRight(physical[i].content);
+        more = next.ends_with('\\');
         joined += TrimLeft(physical[i].content);
       }
       std::string_view s = joined;

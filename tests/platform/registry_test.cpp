@@ -334,8 +334,14 @@ TEST_F(RegistryTest, RefusesWhatTheFileCannotHold) {
   // The longest names are fine.
   std::u16string longest = std::u16string(255, u'k') + u"\\" + std::u16string(255, u'j');
   EXPECT_EQ(Put(u"v", REG_SZ, Sz(u"x"), longest.c_str()), ERROR_SUCCESS);
+  // So is the largest value: tens of thousands of wrapped lines, read back
+  // in one pass.
+  std::vector<BYTE> largest(1u << 20);
+  for (size_t i = 0; i < largest.size(); ++i) largest[i] = static_cast<BYTE>(i * 31 + (i >> 9));
+  EXPECT_EQ(Put(u"largest", REG_BINARY, largest), ERROR_SUCCESS);
   Reload();
   EXPECT_EQ(Get(u"v", longest.c_str()), Value(REG_SZ, Sz(u"x")));
+  EXPECT_EQ(Get(u"largest"), Value(REG_BINARY, largest));
   EXPECT_EQ(Get(u"no data"), Value(REG_BINARY, {}));
 }
 
