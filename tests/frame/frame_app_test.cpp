@@ -45,7 +45,9 @@ TEST(FrameAppTest, ClassNameNeedsAnAppNameThatFits) {
     FrameConfig config = TestConfig(c.name.c_str());
     ScriptedApp app(config);
     EXPECT_EQ(app.windowClassName[0] != 0, c.composed) << c.name.size();
-    if (c.composed) EXPECT_EQ(wcslen(app.windowClassName), 259u);
+    if (c.composed) {
+      EXPECT_EQ(wcslen(app.windowClassName), 259u);
+    }
   }
   FrameConfig config = TestConfig();
   config.appName = nullptr;
