@@ -168,8 +168,8 @@ Image MakeBackground() {
   Clock(img);
   UpArrow(img, 178, 241, kArrow);
   DownArrow(img, 190, 241, kArrow);
-  img.HLine(163, 203, 258, kPanelDark);
-  img.HLine(163, 203, 259, kPanelLight);
+  img.HLine(163, 203, 259, kPanelDark);
+  img.HLine(163, 203, 260, kPanelLight);
   WineGlass(img);
   UpArrow(img, 178, 262, kArrow);
   DownArrow(img, 190, 262, kArrow);

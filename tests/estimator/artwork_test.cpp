@@ -1,0 +1,212 @@
+// The committed artwork, loaded through the kit as the program loads it,
+// checked for what the drawing relies on: no pixel of the colour key, the
+// chart frame's lines, plain areas where the frame draws, overlays that
+// match the background around them, and a font whose labels fit the
+// layout.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <platform/resources.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "estimator/TipsographApp.h"
+#include "frame/gapikit.h"
+#include "support/temp_config.h"
+
+extern const platform::ResourceModule kExecutableResources;
+
+namespace {
+
+constexpr uint16_t kKey = 0xF81F;
+constexpr uint16_t kBlack = 0x0000;
+constexpr uint16_t kWhite = 0xFFFF;
+
+struct Pixels {
+  int w = 0;
+  int h = 0;
+  std::vector<uint16_t> px;
+  uint16_t at(int x, int y) const { return px[size_t(y) * size_t(w) + size_t(x)]; }
+};
+
+Pixels Read(CGapiSurface& surface) {
+  Pixels p;
+  GDBUFFERDESC d{};
+  if (surface.GetBuffer(&d) < 0) return p;
+  p.w = int(d.dwWidth);
+  p.h = int(d.dwHeight);
+  p.px.resize(size_t(p.w) * size_t(p.h));
+  const auto* origin = static_cast<const uint16_t*>(d.pBuffer);
+  for (int y = 0; y < p.h; ++y)
+    for (int x = 0; x < p.w; ++x)
+      p.px[size_t(y) * size_t(p.w) + size_t(x)] =
+          origin[ptrdiff_t(y) * (d.lYPitch / 2) + ptrdiff_t(x) * (d.lXPitch / 2)];
+  surface.ReleaseBuffer();
+  return p;
+}
+
+std::string Hex(uint16_t colour) {
+  char text[8];
+  std::snprintf(text, sizeof text, "0x%04x", unsigned(colour));
+  return text;
+}
+
+// Columns x0..x1 and rows y0..y1, both ends included, all of one colour
+// (the colour of the first pixel when colour is negative).
+::testing::AssertionResult Plain(const Pixels& p, int x0, int y0, int x1, int y1, int colour = -1) {
+  const uint16_t want = colour < 0 ? p.at(x0, y0) : uint16_t(colour);
+  for (int y = y0; y <= y1; ++y)
+    for (int x = x0; x <= x1; ++x)
+      if (p.at(x, y) != want)
+        return ::testing::AssertionFailure()
+               << "(" << x << ", " << y << ") is " << Hex(p.at(x, y)) << ", not " << Hex(want);
+  return ::testing::AssertionSuccess();
+}
+
+class ArtworkTest : public ::testing::Test {
+ protected:
+  testsupport::TempConfigHome home;
+  std::unique_ptr<CTipsographApp> app;
+  Pixels background;
+  Pixels sprites;
+
+  void SetUp() override {
+    FrameConfig config{};
+    config.appName = u"Tipsograph";
+    config.framesPerSecond = 20;
+    app = std::make_unique<CTipsographApp>(&config);
+    ASSERT_EQ(app->OnCreateSurfaces(nullptr, platform::InstanceOf(kExecutableResources)), 0);
+    background = Read(app->background);
+    sprites = Read(app->sprites);
+    ASSERT_EQ(background.w, 240);
+    ASSERT_EQ(background.h, 320);
+    ASSERT_EQ(sprites.w, 100);
+    ASSERT_EQ(sprites.h, 43);
+  }
+
+  LONG Width(const std::u16string& text) {
+    CGapiSurface scratch;
+    scratch.CreateSurface(1, 1);
+    LONG width = -1;
+    scratch.DrawTextW(0, 0, text.c_str(), &app->font, GDDRAWTEXT_LEFT, nullptr, &width);
+    return width;
+  }
+};
+
+TEST_F(ArtworkTest, BlitsCopyWholeRectangles) {
+  for (const Pixels* p : {&background, &sprites})
+    for (size_t i = 0; i < p->px.size(); ++i)
+      ASSERT_NE(p->px[i], kKey) << "key colour at (" << i % size_t(p->w) << ", " << i / size_t(p->w)
+                                << ") of the " << p->w << "x" << p->h;
+}
+
+TEST_F(ArtworkTest, BackgroundLeavesTheFramesAreasPlain) {
+  // The chart's white frame, and black inside for the band, grid and curve.
+  EXPECT_TRUE(Plain(background, 19, 23, 220, 23, kWhite));
+  EXPECT_TRUE(Plain(background, 19, 225, 220, 225, kWhite));
+  EXPECT_TRUE(Plain(background, 19, 23, 19, 225, kWhite));
+  EXPECT_TRUE(Plain(background, 220, 23, 220, 225, kWhite));
+  EXPECT_TRUE(Plain(background, 20, 24, 219, 224, kBlack));
+  // Labels: concentrations left of the chart, hours under it.
+  EXPECT_TRUE(Plain(background, 0, 24, 18, 236, kBlack));
+  EXPECT_TRUE(Plain(background, 0, 226, 239, 236, kBlack));
+  // The drink list.
+  EXPECT_TRUE(Plain(background, 0, 237, 160, 319, kBlack));
+  // The texts' glyph rows (y + 3 to y + 13) as wide as their longest
+  // values: the weight "200 kg", the editor's "24:10" and "200 g.".
+  EXPECT_TRUE(Plain(background, 73, 9, 102, 19));
+  EXPECT_TRUE(Plain(background, 180, 248, 204, 258));
+  EXPECT_TRUE(Plain(background, 180, 270, 204, 280));
+  EXPECT_EQ(background.at(180, 248), background.at(180, 270));  // the panel's grey
+  EXPECT_NE(background.at(180, 248), kBlack);
+}
+
+TEST_F(ArtworkTest, OverlaysMatchTheBackgroundAroundThem) {
+  // The figures at (0, 0): only the selected figure's pixels differ.
+  struct Overlay {
+    RECT sprite;
+    LONG changedFrom, changedTo;  // the columns where the picture may differ
+  };
+  const Overlay figures[] = {{app->spriteMaleSelected, 0, 15}, {app->spriteFemaleSelected, 15, 30}};
+  for (const Overlay& o : figures) {
+    int changed = 0;
+    for (int y = 0; y < 23; ++y) {
+      for (int x = 0; x < 30; ++x) {
+        uint16_t s = sprites.at(int(o.sprite.left) + x, int(o.sprite.top) + y);
+        if (s == background.at(x, y)) continue;
+        ++changed;
+        EXPECT_TRUE(x >= o.changedFrom && x < o.changedTo) << "(" << x << ", " << y << ")";
+      }
+    }
+    EXPECT_GT(changed, 20) << "the selected figure is not highlighted";
+  }
+  // The plate at (205, 240): outside the meal toggle it is the panel.
+  const RECT& toggle = app->mealToggle;
+  int changed = 0;
+  for (int y = 0; y < 32; ++y) {
+    for (int x = 0; x < 32; ++x) {
+      const int sx = 205 + x, sy = 240 + y;
+      uint16_t s = sprites.at(int(app->spritePlate.left) + x, int(app->spritePlate.top) + y);
+      if (s == background.at(sx, sy)) continue;
+      ++changed;
+      EXPECT_TRUE(sx >= toggle.left && sx < toggle.right && sy >= toggle.top && sy < toggle.bottom)
+          << "(" << sx << ", " << sy << ")";
+    }
+  }
+  EXPECT_GT(changed, 50) << "the plate does not show";
+}
+
+TEST_F(ArtworkTest, FontHasEveryCellAndItsLabelsFit) {
+  for (char16_t code = 32; code < 128; ++code) {
+    EXPECT_GE(Width(std::u16string(1, code)), 2) << int(code);
+  }
+  const LONG digit = Width(u"0");
+  for (char16_t d = u'1'; d <= u'9'; ++d) EXPECT_EQ(Width(std::u16string(1, d)), digit) << char(d);
+
+  // Hour labels stand 24 apart, centred: they must not touch. Concentration
+  // labels stand left of the chart frame at x 19. The editor's values stay
+  // left of the meal toggle.
+  EXPECT_LE(Width(u"00:00"), 24);
+  EXPECT_LE(Width(u"0.0"), 19);
+  EXPECT_LE(180 + Width(u"24:10"), 206);
+  EXPECT_LE(180 + Width(u"200 g."), 206);
+  EXPECT_LE(73 + Width(u"200 kg"), 103);
+
+  // The glyphs stand on the eleven rows y + 3 to y + 13; the space is blank.
+  CGapiSurface canvas;
+  ASSERT_GE(canvas.CreateSurface(200, 40), 0);
+  canvas.DrawTextW(5, 10, u" ", &app->font, GDDRAWTEXT_LEFT, nullptr, nullptr);
+  EXPECT_TRUE(Plain(Read(canvas), 0, 0, 199, 39, kBlack));
+  canvas.DrawTextW(5, 10, u"0123456789:. gjpq|()[]{}_", &app->font, GDDRAWTEXT_LEFT, nullptr,
+                   nullptr);
+  const Pixels text = Read(canvas);
+  EXPECT_TRUE(Plain(text, 0, 0, 199, 12, kBlack));
+  EXPECT_TRUE(Plain(text, 0, 24, 199, 39, kBlack));
+  for (int row = 13; row <= 23; ++row) {
+    bool ink = false;
+    for (int x = 0; x < 200; ++x) ink = ink || text.at(x, row) == kWhite;
+    EXPECT_TRUE(ink) << "nothing on row " << row;
+  }
+}
+
+TEST_F(ArtworkTest, WindowIconDecodes) {
+  const HINSTANCE instance = platform::InstanceOf(kExecutableResources);
+  HICON icon = LoadIconW(instance, MAKEINTRESOURCEW(101));
+  ASSERT_NE(icon, nullptr);
+  platform::IconImage image;
+  ASSERT_TRUE(platform::DecodeIcon(icon, &image));
+  ASSERT_EQ(image.width, 48);
+  ASSERT_EQ(image.height, 48);
+  auto alpha = [&](int x, int y) { return image.rgba[(size_t(y) * 48 + size_t(x)) * 4 + 3]; };
+  EXPECT_EQ(alpha(0, 0), 0);  // rounded corners
+  EXPECT_EQ(alpha(47, 47), 0);
+  EXPECT_EQ(alpha(24, 24), 255);
+  EXPECT_EQ(alpha(4, 24), 255);
+}
+
+}  // namespace
