@@ -12,7 +12,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -97,6 +99,10 @@ class SdlScreen final : public DeviceScreen {
     // The window's close button is reported once, as the window's event.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    // A desktop's display server or nothing: SDL would otherwise fall back
+    // to drawing off screen, where nobody sees the window. SDL_VIDEODRIVER
+    // in the environment still decides.
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11,wayland", SDL_HINT_DEFAULT);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       std::fprintf(stderr, "tipsograph: no display: %s\n", SDL_GetError());
       return E_FAIL;
@@ -168,7 +174,19 @@ class SdlScreen final : public DeviceScreen {
   }
 
   void WaitForEvents(DWORD timeoutMs) override {
-    if (woken_.exchange(false) || !events_.empty() || window_ == nullptr) {
+    if (window_ == nullptr) {
+      // No window, no SDL events: only a wake or the timeout ends the wait.
+      std::unique_lock lock(mutex_);
+      auto woken = [this] { return woken_.load(); };
+      if (timeoutMs == INFINITE) {
+        closedWake_.wait(lock, woken);
+      } else {
+        closedWake_.wait_for(lock, std::chrono::milliseconds(timeoutMs), woken);
+      }
+      woken_.store(false);
+      return;
+    }
+    if (woken_.exchange(false) || !events_.empty()) {
       Pump();
       return;
     }
@@ -182,9 +200,12 @@ class SdlScreen final : public DeviceScreen {
   }
 
   void Wake() override {
-    woken_.store(true);
-    std::lock_guard lock(mutex_);
-    if (open_) PushLocked();
+    {
+      std::lock_guard lock(mutex_);
+      woken_.store(true);
+      if (open_) PushLocked();
+    }
+    closedWake_.notify_all();
   }
 
   void Raise() override {
@@ -377,6 +398,7 @@ class SdlScreen final : public DeviceScreen {
   bool framePending_ = false;
   bool eventQueued_ = false;  // a user event is in SDL's queue
   std::atomic<bool> woken_{false};
+  std::condition_variable closedWake_;  // the wait while there is no window
 };
 
 }  // namespace

@@ -30,6 +30,15 @@ fail() {
   exit 1
 }
 
+# No display server: an ordinary failure to open, and boxes on stderr.
+out="$work/nodisplay"
+timeout 20 env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$probe" nodisplay > "$out" 2> "$out.err"
+status=$?
+[ "$status" = 2 ] || fail "without a display the probe ended with $status"
+grep -qx "open failed" "$out" || fail "without a display the screen opened"
+grep -qx "Probe: no dialog" "$out.err" || fail "the box did not reach stderr"
+out=""
+
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3> "$work/display" 2> "$work/xvfb.log" &
 xvfb_pid=$!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done

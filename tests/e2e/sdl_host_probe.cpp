@@ -3,11 +3,13 @@
 // prints every host event it receives, one a line, until Escape or the
 // close command.
 //
-// Output: "scale N", "ready" once the frame is on the screen, then lines
-// such as "down X Y", "up X Y", "move X Y", "keydown VK REPEAT", "close".
+// Output: "open failed" (exit 2) when there is no display server; else "scale N", "ready" once the
+// frame is on the screen, then lines such as "down X Y", "up X Y", "move X Y", "keydown VK REPEAT",
+// "close".
 #include <platform/device_screen.h>
 
 #include <cstdio>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -37,8 +39,16 @@ std::vector<uint8_t> IconPixels() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   platform::DeviceScreen& screen = platform::TheDeviceScreen();
+  // "nodisplay": with no display server, a box goes to stderr, a wait
+  // without a window ends at its timeout, and the screen fails to open.
+  if (argc > 1 && std::strcmp(argv[1], "nodisplay") == 0) {
+    screen.ShowMessageBox(u"Probe", u"no dialog");
+    screen.Wake();
+    screen.WaitForEvents(INFINITE);
+    screen.WaitForEvents(10);
+  }
   const std::vector<uint8_t> iconPixels = IconPixels();
   platform::IconImage icon{16, 16, iconPixels.data()};
   HWND window = reinterpret_cast<HWND>(uintptr_t(0x100));
