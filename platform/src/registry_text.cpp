@@ -2,6 +2,7 @@
 #include "registry_text.h"
 
 #include <cstdio>
+#include <iterator>
 
 namespace platform::registry {
 
