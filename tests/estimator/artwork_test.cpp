@@ -126,6 +126,42 @@ TEST_F(ArtworkTest, BackgroundLeavesTheFramesAreasPlain) {
   EXPECT_NE(background.at(180, 248), kBlack);
 }
 
+// A control's picture ends inside its rectangle: the ring of pixels just
+// outside holds none of the colour the picture is drawn in.
+TEST_F(ArtworkTest, ControlsStayInsideTheirRectangles) {
+  struct Control {
+    const char* name;
+    RECT rect;
+    POINT ink;  // a pixel of the picture
+  };
+  const Control controls[] = {
+      {"male", app->maleButton, {7, 12}},     {"female", app->femaleButton, {22, 12}},
+      {"weight up", app->weightUp, {108, 7}}, {"weight down", app->weightDown, {108, 15}},
+      {"reset", app->resetButton, {166, 15}}, {"close", app->closeButton, {221, 11}},
+      {"time up", app->timeUp, {183, 245}},   {"time down", app->timeDown, {195, 243}},
+      {"grams up", app->gramsUp, {183, 266}}, {"grams down", app->gramsDown, {195, 264}},
+      {"meal", app->mealToggle, {207, 268}},  {"add", app->addButton, {175, 309}},
+  };
+  auto inAnyControl = [&](LONG x, LONG y) {
+    for (const Control& c : controls)
+      if (x >= c.rect.left && x < c.rect.right && y >= c.rect.top && y < c.rect.bottom) return true;
+    return false;
+  };
+  for (const Control& c : controls) {
+    SCOPED_TRACE(c.name);
+    const uint16_t ink = background.at(int(c.ink.x), int(c.ink.y));
+    ASSERT_NE(ink, background.at(int(c.rect.left) - (c.rect.left > 0 ? 1 : 0), int(c.rect.bottom)));
+    for (LONG y = c.rect.top - 1; y <= c.rect.bottom; ++y) {
+      for (LONG x = c.rect.left - 1; x <= c.rect.right; ++x) {
+        const bool ring =
+            y == c.rect.top - 1 || y == c.rect.bottom || x == c.rect.left - 1 || x == c.rect.right;
+        if (!ring || x < 0 || y < 0 || x >= 240 || y >= 320 || inAnyControl(x, y)) continue;
+        EXPECT_NE(background.at(int(x), int(y)), ink) << "(" << x << ", " << y << ")";
+      }
+    }
+  }
+}
+
 TEST_F(ArtworkTest, OverlaysMatchTheBackgroundAroundThem) {
   // The figures at (0, 0): only the selected figure's pixels differ.
   struct Overlay {

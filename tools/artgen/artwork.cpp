@@ -134,7 +134,7 @@ void TableSetting(Image& img, Rgb plate, Rgb rim, Rgb cutlery) {
 }
 
 void AddArrow(Image& img) {
-  img.Polygon({{164, 309}, {172.5, 300.5}, {172.5, 317.5}}, kOrange);
+  img.Polygon({{163.6, 309}, {172.2, 301}, {172.2, 317}}, kOrange);
   img.Fill(172, 305, 180, 313, kOrange);
   img.HLine(172, 179, 305, kOrangeLight);
 }
