@@ -43,7 +43,7 @@ class Sink {
   bool cut_ = false;
 };
 
-struct Spec {
+struct Conversion {
   bool left = false;
   bool zero = false;
   size_t width = 0;
@@ -61,38 +61,39 @@ size_t ReadNumber(const WCHAR*& p) {
   return n;
 }
 
-void PutPadded(Sink& out, const Spec& spec, const WCHAR* body, size_t length, WCHAR fill) {
-  size_t pad = spec.width > length ? spec.width - length : 0;
-  if (!spec.left) out.Repeat(fill, pad);
+void PutPadded(Sink& out, const Conversion& conversion, const WCHAR* body, size_t length,
+               WCHAR fill) {
+  size_t pad = conversion.width > length ? conversion.width - length : 0;
+  if (!conversion.left) out.Repeat(fill, pad);
   for (size_t i = 0; i < length; ++i) out.Put(body[i]);
-  if (spec.left) out.Repeat(u' ', pad);
+  if (conversion.left) out.Repeat(u' ', pad);
 }
 
-void PutInteger(Sink& out, const Spec& spec, bool negative, uint32_t magnitude, unsigned base,
-                bool upper) {
+void PutInteger(Sink& out, const Conversion& conversion, bool negative, uint32_t magnitude,
+                unsigned base, bool upper) {
   const char* digits = upper ? "0123456789ABCDEF" : "0123456789abcdef";
   WCHAR reversed[16];
   size_t count = 0;
   // "%.0d" of zero prints no digits at all.
-  if (!(spec.hasPrecision && spec.precision == 0 && magnitude == 0)) {
+  if (!(conversion.hasPrecision && conversion.precision == 0 && magnitude == 0)) {
     do {
       reversed[count++] = static_cast<WCHAR>(digits[magnitude % base]);
       magnitude /= base;
     } while (magnitude != 0);
   }
-  size_t minimum = spec.hasPrecision ? spec.precision : 1;
+  size_t minimum = conversion.hasPrecision ? conversion.precision : 1;
   size_t zeros = minimum > count ? minimum - count : 0;
   size_t length = (negative ? 1 : 0) + zeros + count;
-  size_t pad = spec.width > length ? spec.width - length : 0;
+  size_t pad = conversion.width > length ? conversion.width - length : 0;
   // The '0' flag pads between the sign and the digits, unless a precision
   // or '-' is given.
-  bool zeroPad = spec.zero && !spec.left && !spec.hasPrecision;
-  if (!spec.left && !zeroPad) out.Repeat(u' ', pad);
+  bool zeroPad = conversion.zero && !conversion.left && !conversion.hasPrecision;
+  if (!conversion.left && !zeroPad) out.Repeat(u' ', pad);
   if (negative) out.Put(u'-');
   if (zeroPad) out.Repeat(u'0', pad);
   out.Repeat(u'0', zeros);
   while (count > 0) out.Put(reversed[--count]);
-  if (spec.left) out.Repeat(u' ', pad);
+  if (conversion.left) out.Repeat(u' ', pad);
 }
 
 }  // namespace
@@ -136,21 +137,21 @@ int vswprintf(WCHAR* buffer, size_t count, const WCHAR* format, va_list args) {
       continue;
     }
     const WCHAR* start = p++;
-    Spec spec;
+    Conversion conversion;
     for (;; ++p) {
       if (*p == u'-') {
-        spec.left = true;
+        conversion.left = true;
       } else if (*p == u'0') {
-        spec.zero = true;
+        conversion.zero = true;
       } else {
         break;
       }
     }
-    spec.width = ReadNumber(p);
+    conversion.width = ReadNumber(p);
     if (*p == u'.') {
       ++p;
-      spec.hasPrecision = true;
-      spec.precision = ReadNumber(p);
+      conversion.hasPrecision = true;
+      conversion.precision = ReadNumber(p);
     }
     // LONG is 32 bits, as an int: the size prefix changes nothing.
     while (*p == u'l') ++p;
@@ -161,19 +162,19 @@ int vswprintf(WCHAR* buffer, size_t count, const WCHAR* format, va_list args) {
         int value = va_arg(args, int);
         uint32_t magnitude =
             value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
-        PutInteger(out, spec, value < 0, magnitude, 10, false);
+        PutInteger(out, conversion, value < 0, magnitude, 10, false);
         break;
       }
       case u'u':
-        PutInteger(out, spec, false, va_arg(args, unsigned int), 10, false);
+        PutInteger(out, conversion, false, va_arg(args, unsigned int), 10, false);
         break;
       case u'x':
       case u'X':
-        PutInteger(out, spec, false, va_arg(args, unsigned int), 16, *p == u'X');
+        PutInteger(out, conversion, false, va_arg(args, unsigned int), 16, *p == u'X');
         break;
       case u'c': {
         WCHAR unit = static_cast<WCHAR>(va_arg(args, int));
-        PutPadded(out, spec, &unit, 1, u' ');
+        PutPadded(out, conversion, &unit, 1, u' ');
         break;
       }
       case u's': {
@@ -182,9 +183,9 @@ int vswprintf(WCHAR* buffer, size_t count, const WCHAR* format, va_list args) {
         if (text == nullptr) text = kNull;
         // With a precision the text need not be terminated within it.
         size_t length = 0;
-        size_t limit = spec.hasPrecision ? spec.precision : SIZE_MAX;
+        size_t limit = conversion.hasPrecision ? conversion.precision : SIZE_MAX;
         while (length < limit && text[length] != 0) ++length;
-        PutPadded(out, spec, text, length, u' ');
+        PutPadded(out, conversion, text, length, u' ');
         break;
       }
       case u'%':
