@@ -1,0 +1,47 @@
+#!/bin/bash
+# The real executable on a desktop: it opens its window, stays up until the
+# window's close button ends it, lets a second start only bring it forward,
+# and saves the drink log when SIGTERM ends it.
+#
+#   frame_e2e.sh TIPSOGRAPH CLOSER      (exit 77: a tool is missing)
+set -u
+app=$1
+closer=$2
+. "$(dirname "$0")/lib.sh"
+e2e_require
+e2e_start
+
+# A first start on an empty store, ended with the close button.
+e2e_launch 1
+wid=$(e2e_window) || fail "no window appeared"
+sleep 0.5
+kill -0 "$app_pid" 2> /dev/null || fail "the program ended by itself"
+"$closer" "$wid" || fail "could not press the close button"
+status=$(e2e_wait_exit "$app_pid") || fail "the close button did not end the program"
+[ "$status" = 0 ] || fail "exit code $status after the close button"
+[ "$(e2e_value nbmoment)" = 1 ] || fail "nbmoment not saved"
+[ "$(e2e_value data_0)" = "735/20/1" ] || fail "data_0 not saved"
+[ "$(e2e_value weight)" = 70 ] || fail "weight not saved"
+[ "$(e2e_value sex)" = 1 ] || fail "sex not saved"
+head -n 1 "$registry" | grep -q '^Windows Registry Editor Version 5.00' || fail "not a registry file"
+
+# A second start while the first runs: one window, and the second ends
+# with 0 at once.
+e2e_launch 2
+first=$app_pid
+wid=$(e2e_window) || fail "no window on the second run"
+timeout 20 "$app" > "$work/second.log" 2>&1
+status=$?
+[ "$status" = 0 ] || fail "the second copy ended with $status"
+[ "$(e2e_window_count)" = 1 ] || fail "$(e2e_window_count) windows after a second start"
+kill -0 "$first" 2> /dev/null || fail "the first copy ended"
+
+# SIGTERM ends it the normal way: the log is saved again.
+rm -f "$registry"
+kill -TERM "$first"
+status=$(e2e_wait_exit "$first") || fail "SIGTERM did not end the program"
+[ "$status" = 0 ] || fail "exit code $status after SIGTERM"
+[ "$(e2e_value data_0)" = "735/20/1" ] || fail "the log was not saved on SIGTERM"
+[ "$(e2e_window_count)" = 0 ] || fail "a window is left"
+
+echo "frame end to end: ok"

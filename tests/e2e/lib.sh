@@ -1,0 +1,115 @@
+# Shared by the end-to-end scripts that run the real executable in its own
+# X server. Source it; it sets up a private configuration and runtime
+# folder, starts Xvfb and cleans everything up on exit.
+#
+# After `e2e_start`: DISPLAY, XDG_CONFIG_HOME, XDG_RUNTIME_DIR and $work are
+# set; $registry is the registry file the program writes.
+
+e2e_require() {
+  for tool in Xvfb xdotool import convert "$@"; do
+    command -v "$tool" > /dev/null || { echo "skipped: $tool is not installed"; exit 77; }
+  done
+}
+
+e2e_pids=()
+e2e_cleanup() {
+  for pid in "${e2e_pids[@]}"; do kill -9 "$pid" 2> /dev/null; done
+  [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2> /dev/null
+  wait 2> /dev/null
+  rm -rf "$work"
+}
+
+fail() {
+  echo "FAIL: $*"
+  for log in "$work"/*.log; do
+    [ -s "$log" ] && { echo "--- $log"; tail -n 20 "$log"; }
+  done
+  exit 1
+}
+
+e2e_start() {
+  work=$(mktemp -d "${TMPDIR:-/tmp}/tipsograph-e2e.XXXXXX")
+  trap e2e_cleanup EXIT
+  export XDG_CONFIG_HOME="$work/config"
+  export XDG_RUNTIME_DIR="$work/run"
+  mkdir -p "$XDG_CONFIG_HOME"
+  mkdir -m 700 -p "$XDG_RUNTIME_DIR"
+  registry="$XDG_CONFIG_HOME/tipsograph/registry.reg"
+  # The program is the device program: the SDL window, never headless.
+  unset TIPSOGRAPH_HOST
+  # Leaks inside the X and SDL libraries are not ours to report here.
+  export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+
+  Xvfb -displayfd 3 -screen 0 1024x900x24 -nolisten tcp 3> "$work/display" 2> "$work/xvfb.log" &
+  xvfb_pid=$!
+  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+  [ -s "$work/display" ] || fail "Xvfb did not start"
+  export DISPLAY=":$(head -1 "$work/display")"
+}
+
+# Starts the program in the background; its pid is in $app_pid.
+e2e_launch() {
+  "$app" > "$work/app$1.log" 2>&1 &
+  app_pid=$!
+  e2e_pids+=("$app_pid")
+}
+
+# Prints the id of the visible window titled exactly "Tipsograph".
+e2e_window() {
+  for _ in $(seq 200); do
+    local ids
+    ids=$(xdotool search --onlyvisible --name '^Tipsograph$' 2> /dev/null | head -n 1)
+    [ -n "$ids" ] && { echo "$ids"; return 0; }
+    sleep 0.05
+  done
+  return 1
+}
+
+e2e_window_count() {
+  xdotool search --onlyvisible --name '^Tipsograph$' 2> /dev/null | wc -l
+}
+
+# Waits up to 20 s for a process to end; prints its exit code.
+e2e_wait_exit() {
+  local pid=$1
+  for _ in $(seq 400); do
+    kill -0 "$pid" 2> /dev/null || break
+    sleep 0.05
+  done
+  kill -0 "$pid" 2> /dev/null && { echo "still running"; return 1; }
+  wait "$pid"
+  echo $?
+}
+
+# The window's scale: its width over the panel's 240 pixels.
+e2e_scale() {
+  local width
+  width=$(xdotool getwindowgeometry "$1" | sed -n 's/.*Geometry: \([0-9]*\)x.*/\1/p')
+  echo $((width / 240))
+}
+
+# Clicks the panel pixel (x, y) of window $1 at scale $2 (the middle of the
+# desktop pixels that show it).
+e2e_tap() {
+  local wid=$1 scale=$2 x=$3 y=$4
+  xdotool mousemove --window "$wid" $((x * scale + scale / 2)) $((y * scale + scale / 2)) click 1
+  sleep 0.15
+}
+
+# Saves the window's contents as PNG.
+e2e_shot() {
+  import -window "$1" "$2" 2> /dev/null || fail "could not take a screenshot"
+}
+
+# The colour of panel pixel (x, y) of a screenshot at scale s, as
+# "r,g,b" in 0..255.
+e2e_pixel() {
+  local file=$1 scale=$2 x=$3 y=$4
+  convert "$file" -format "%[fx:int(255*p{$((x * scale + scale / 2)),$((y * scale + scale / 2))}.r)],%[fx:int(255*p{$((x * scale + scale / 2)),$((y * scale + scale / 2))}.g)],%[fx:int(255*p{$((x * scale + scale / 2)),$((y * scale + scale / 2))}.b)]" info:
+}
+
+# The text of a value in the registry file ("" when absent).
+e2e_value() {
+  [ -f "$registry" ] || return 0
+  sed -n "s/^\"$1\"=\"\(.*\)\"\r\{0,1\}$/\1/p" "$registry" | head -n 1
+}
