@@ -13,6 +13,11 @@ for tool in Xvfb xdotool xprop import convert; do
   command -v "$tool" > /dev/null || { echo "skipped: $tool is not installed"; exit 77; }
 done
 
+# The display libraries SDL loads (D-Bus, the GL driver, unloaded before
+# the leak check runs) keep memory to the end; the platform's own leaks are
+# the unit tests' business.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+
 work=$(mktemp -d "${TMPDIR:-/tmp}/sdl-host.XXXXXX")
 xvfb_pid=""
 probe_pid=""

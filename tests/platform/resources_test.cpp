@@ -8,7 +8,6 @@
 #include <deque>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -302,7 +301,10 @@ TEST(LoadIcon, EveryTruncationIsRejected) {
 
 std::string Fixture(const std::string& name) {
   std::ifstream in(std::string(TIPSOGRAPH_RCC_FIXTURES) + "/" + name, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::string bytes;
+  char c;
+  while (in.get(c)) bytes += c;
+  return bytes;
 }
 
 std::string ResourceText(const ResourceModule& module, LPCWSTR name, LPCWSTR type) {
