@@ -107,7 +107,7 @@ class SdlScreen final : public DeviceScreen {
       std::fprintf(stderr, "tipsograph: no display: %s\n", SDL_GetError());
       return E_FAIL;
     }
-    frameEvent_ = SDL_RegisterEvents(1);
+    if (frameEvent_ == Uint32(-1)) frameEvent_ = SDL_RegisterEvents(1);
     const int scale = InitialScale();
     sdlWindow_ = SDL_CreateWindow(host::Utf8(title).c_str(), SDL_WINDOWPOS_UNDEFINED,
                                   SDL_WINDOWPOS_UNDEFINED, kScreenWidth * scale,

@@ -9,7 +9,7 @@ set -u
 probe=$1
 closer=$2
 
-for tool in Xvfb xdotool xprop import convert; do
+for tool in Xvfb xdotool xprop xwininfo import convert; do
   command -v "$tool" > /dev/null || { echo "skipped: $tool is not installed"; exit 77; }
 done
 
@@ -92,6 +92,25 @@ click_panel() {  # s px py ox oy
   expect_line "down $2 $3"
   expect_line "up $2 $3"
 }
+
+# A message box is a real dialog, also with no window open.
+out="$work/box"
+read_lines=0
+"$probe" box > "$out" 2> "$out.err" &
+probe_pid=$!
+bid=""
+for _ in $(seq 100); do
+  # xdotool does not see the box's name; xwininfo does.
+  bid=$(xwininfo -root -tree | sed -n 's/^ *\(0x[0-9a-f]*\) "Probe box".*/\1/p' | head -1)
+  [ -n "$bid" ] && break
+  sleep 0.1
+done
+[ -n "$bid" ] || fail "no message box appeared"
+sleep 0.3
+xdotool mousemove --window "$bid" 10 10 key Return
+expect_line "box closed"
+wait "$probe_pid" || fail "the box probe failed"
+probe_pid=""
 
 red=255,0,0
 green=0,255,0

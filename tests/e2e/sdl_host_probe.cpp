@@ -43,6 +43,12 @@ int main(int argc, char** argv) {
   platform::DeviceScreen& screen = platform::TheDeviceScreen();
   // "nodisplay": with no display server, a box goes to stderr, a wait
   // without a window ends at its timeout, and the screen fails to open.
+  // "box": a message box before any window, then "box closed".
+  if (argc > 1 && std::strcmp(argv[1], "box") == 0) {
+    screen.ShowMessageBox(u"Probe box", u"Closed with Return");
+    std::printf("box closed\n");
+    return 0;
+  }
   if (argc > 1 && std::strcmp(argv[1], "nodisplay") == 0) {
     screen.ShowMessageBox(u"Probe", u"no dialog");
     screen.Wake();
