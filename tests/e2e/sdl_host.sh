@@ -18,7 +18,7 @@ done
 # the unit tests' business.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/sdl-host.XXXXXX")
+work=$(mktemp -d -t sdl-host.XXXXXX)
 xvfb_pid=""
 probe_pid=""
 cleanup() {
