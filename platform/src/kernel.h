@@ -50,9 +50,9 @@ struct ThreadState {
 };
 
 // The calling thread's record, made on first use for threads the platform
-// did not start.
+// did not start. May be called with or without the kernel lock.
 ThreadState& Self();
-// A live thread's record by id (under Mutex()); null when there is none.
+// A live thread's record by id; null when there is none.
 std::shared_ptr<ThreadState> FindThread(DWORD id);
 
 // The kernel lock, held for a scope. Wakes requested while it is held that

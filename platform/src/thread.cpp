@@ -12,7 +12,10 @@ namespace {
 
 constexpr DWORD kStillActive = 259;
 
+// Its own lock, taken inside the kernel lock or alone, so that a thread's
+// record can be made wherever the thread first shows up.
 struct ThreadRegistry {
+  std::mutex mutex;
   DWORD nextId = 1;
   std::unordered_map<DWORD, std::shared_ptr<ThreadState>> threads;
 };
@@ -25,6 +28,7 @@ ThreadRegistry& Registry() {
 std::shared_ptr<ThreadState> NewThreadState() {
   auto state = std::make_shared<ThreadState>();
   ThreadRegistry& registry = Registry();
+  std::lock_guard<std::mutex> lock(registry.mutex);
   state->id = registry.nextId++;
   registry.threads.emplace(state->id, state);
   return state;
@@ -39,6 +43,7 @@ struct SelfHolder {
     Guard guard;
     state->alive = false;
     state->queue.clear();
+    std::lock_guard<std::mutex> lock(Registry().mutex);
     Registry().threads.erase(state->id);
   }
 };
@@ -93,14 +98,12 @@ class Thread : public Object {
 }  // namespace
 
 ThreadState& Self() {
-  if (!t_self.state) {
-    Guard guard;
-    t_self.state = NewThreadState();
-  }
+  if (!t_self.state) t_self.state = NewThreadState();
   return *t_self.state;
 }
 
 std::shared_ptr<ThreadState> FindThread(DWORD id) {
+  std::lock_guard<std::mutex> lock(Registry().mutex);
   auto& threads = Registry().threads;
   auto it = threads.find(id);
   return it == threads.end() ? nullptr : it->second;
@@ -140,6 +143,7 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, DWORD stackSize, LPTHREAD_START_ROUTI
     {
       Guard guard;
       Remove(handle);
+      std::lock_guard<std::mutex> lock(Registry().mutex);
       Registry().threads.erase(id);
     }
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);

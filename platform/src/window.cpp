@@ -285,7 +285,8 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
     bool activate;
     {
       Guard guard;
-      activate = parent == nullptr && T().foreground == nullptr && IsWindow(handle);
+      auto created = Find(handle);
+      activate = parent == nullptr && T().foreground == nullptr && created && !created->destroying;
     }
     if (activate) Activate(handle, false);
   }
