@@ -1,0 +1,6 @@
+# The second program of the single-instance and signal tests.
+add_executable(window_helper ${CMAKE_CURRENT_SOURCE_DIR}/helpers/window_helper.cpp)
+target_link_libraries(window_helper PRIVATE platform)
+add_dependencies(test_platform window_helper)
+target_compile_definitions(test_platform PRIVATE
+                           TIPSOGRAPH_WINDOW_HELPER="$<TARGET_FILE:window_helper>")
