@@ -113,3 +113,54 @@ e2e_value() {
   [ -f "$registry" ] || return 0
   sed -n "s/^\"$1\"=\"\(.*\)\"\r\{0,1\}$/\1/p" "$registry" | head -n 1
 }
+
+# The drink log as the registry file holds it: the count, then the entries
+# that it counts, one line each ("3", "750/10/0", ...).
+e2e_log() {
+  local count
+  count=$(e2e_value nbmoment)
+  echo "$count"
+  case "$count" in '' | *[!0-9]*) return 0 ;; esac
+  for ((i = 0; i < count; i++)); do e2e_value "data_$i"; done
+}
+
+# The names of the data_N values in the registry file, sorted.
+e2e_entry_names() {
+  [ -f "$registry" ] || return 0
+  sed -n 's/^"\(data_[0-9]*\)"=.*/\1/p' "$registry" | sort -V
+}
+
+# Succeeds when colours "r,g,b" $1 and $2 differ by at most $3 in each
+# channel.
+e2e_near() {
+  local a b tolerance=$3
+  IFS=, read -r -a a <<< "$1"
+  IFS=, read -r -a b <<< "$2"
+  for c in 0 1 2; do
+    local d=$((a[c] - b[c]))
+    ((d < 0)) && d=$((-d))
+    ((d <= tolerance)) || return 1
+  done
+}
+
+# A checksum of the panel rectangle (x, y, width, height) of a screenshot
+# at scale s: equal sums, equal pixels.
+e2e_region() {
+  local file=$1 scale=$2 x=$3 y=$4 w=$5 h=$6
+  convert "$file" -crop "$((w * scale))x$((h * scale))+$((x * scale))+$((y * scale))" +repage \
+    -depth 8 rgb:- | md5sum | cut -d' ' -f1
+}
+
+# As e2e_wait_exit, but in the calling shell, which alone can collect its
+# child's status (a `$(...)` subshell cannot): waits up to 20 s for process
+# $1 to end and leaves its exit code in $e2e_status; fails while it runs.
+e2e_wait_status() {
+  local pid=$1
+  for _ in $(seq 400); do
+    kill -0 "$pid" 2> /dev/null || break
+    sleep 0.05
+  done
+  kill -0 "$pid" 2> /dev/null && return 1
+  wait "$pid"
+  e2e_status=$?
+}
