@@ -16,7 +16,7 @@ export ASAN_OPTIONS ?= detect_leaks=1:abort_on_error=0:strict_string_checks=1
 export UBSAN_OPTIONS ?= print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS ?= halt_on_error=1:second_deadlock_stack=1
 
-.PHONY: setup build run test test-plain test-asan test-tsan bench format clean
+.PHONY: setup build run test test-plain test-asan test-tsan test-fuzz bench format clean
 
 # Installs only what is missing, so a set-up machine pays one dpkg query.
 setup:
@@ -36,7 +36,7 @@ build: setup
 run: build
 	./build/tipsograph
 
-test: test-plain test-asan test-tsan
+test: test-plain test-asan test-tsan test-fuzz
 
 test-plain: setup
 	$(call CONFIGURE,build,RelWithDebInfo)
@@ -54,6 +54,16 @@ test-tsan: setup
 	$(call CONFIGURE,build-tsan,RelWithDebInfo,-DTIPSOGRAPH_SANITIZE=thread)
 	cmake --build build-tsan -j $(JOBS)
 	setarch $$(uname -m) -R ctest --test-dir build-tsan --output-on-failure -j $(JOBS)
+
+# The GIF loader under libFuzzer for a bounded time, from a seed corpus of
+# the kit tests' fixtures; clang builds this tree, and only its targets.
+FUZZ_SECONDS ?= 30
+test-fuzz: setup
+	CC=clang CXX=clang++ $(call CONFIGURE,build-fuzz,Debug,-DTIPSOGRAPH_FUZZ=ON -DTIPSOGRAPH_BENCH=OFF -DTIPSOGRAPH_WERROR=OFF -DTIPSOGRAPH_SANITIZE=address$(COMMA)undefined)
+	cmake --build build-fuzz -j $(JOBS) --target fuzz_gif fuzz_gif_seeds
+	rm -rf build-fuzz/corpus && mkdir -p build-fuzz/corpus
+	build-fuzz/tests/kit/fuzz_gif_seeds build-fuzz/corpus
+	build-fuzz/tests/kit/fuzz_gif -max_total_time=$(FUZZ_SECONDS) -max_len=8192 -rss_limit_mb=2048 -print_final_stats=1 build-fuzz/corpus
 
 bench: build
 	cmake --build build -j $(JOBS)
