@@ -39,6 +39,11 @@ bool Unit(ptrdiff_t step) {
 // Copies w x h pixels from s at (sx, sy) to d at (dx, dy); all inside.
 void Copy(const kit::View& d, int32_t dx, int32_t dy, const kit::View& s, int32_t sx, int32_t sy,
           int32_t w, int32_t h) {
+  if (d.xs == 1 && s.xs == 1 && d.ys == w && s.ys == w) {
+    // Whole rows of the same width on both sides: one block.
+    std::memcpy(d.At(dx, dy), s.At(sx, sy), size_t(w) * size_t(h) * sizeof(uint16_t));
+    return;
+  }
   if (d.xs == s.xs && Unit(d.xs)) {
     // Rows lie the same way in both: each row is one block of memory.
     const int32_t first = d.xs > 0 ? 0 : w - 1;

@@ -3,6 +3,7 @@
 #include "kit/kit_access.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -41,9 +42,13 @@ HRESULT CGapiSurface::FillRect(const RECT* rect, COLORREF colour, DWORD flags,
   if (a == 0) return S_OK;
 
   if (a == 32) {
-    kit::ForEachRun(v, span, [c](uint16_t* p, int32_t n, ptrdiff_t step) {
+    // Runs next to each other in memory are copied from one prepared run.
+    uint16_t run[256];
+    std::fill_n(run, 256, c);
+    kit::ForEachRun(v, span, [c, &run](uint16_t* p, int32_t n, ptrdiff_t step) {
       if (step == 1) {
-        std::fill_n(p, n, c);
+        for (; n > 256; n -= 256, p += 256) std::memcpy(p, run, sizeof run);
+        std::memcpy(p, run, size_t(n) * sizeof(uint16_t));
       } else {
         for (; n > 0; --n, p += step) *p = c;
       }
