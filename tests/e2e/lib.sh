@@ -164,3 +164,22 @@ e2e_wait_status() {
   wait "$pid"
   e2e_status=$?
 }
+
+# The colours of the panel pixels x0 to x1 of row y of a screenshot at
+# scale s, as "r,g,b" one per line, left to right.
+e2e_row() {
+  local file=$1 scale=$2 y=$3 x0=$4 x1=$5
+  local w=$((x1 - x0 + 1))
+  convert "$file" -crop "$((w * scale))x1+$((x0 * scale))+$((y * scale + scale / 2))" +repage \
+    -sample "${w}x1!" -depth 8 txt:- |
+    sed -n 's/.*#\([0-9A-Fa-f]\{2\}\)\([0-9A-Fa-f]\{2\}\)\([0-9A-Fa-f]\{2\}\).*/\1 \2 \3/p' |
+    while read -r r g b; do echo "$((16#$r)),$((16#$g)),$((16#$b))"; done
+}
+
+# Succeeds when the panel rectangle (x, y, width, height) of a screenshot
+# at scale s is black throughout.
+e2e_black() {
+  local file=$1 scale=$2 x=$3 y=$4 w=$5 h=$6
+  [ "$(convert "$file" -crop "$((w * scale))x$((h * scale))+$((x * scale))+$((y * scale))" \
+    +repage -format '%[fx:maxima.r+maxima.g+maxima.b > 0 ? 1 : 0]' info:)" = 0 ]
+}
