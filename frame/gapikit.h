@@ -153,7 +153,9 @@ class CGapiSurface {
                     const GDTEXTFX* fx, LONG* width);
 
   // Direct access to the pixels until ReleaseBuffer; the record tells the
-  // surface's true pitches, which may be negative or exchanged.
+  // surface's true pitches, which may be negative or exchanged, and the
+  // address of pixel (0, 0). A second GetBuffer before ReleaseBuffer fails
+  // with GDERR_LOCKED, and so does replacing a locked surface.
   HRESULT GetBuffer(GDBUFFERDESC* desc);
   HRESULT ReleaseBuffer();
 
@@ -255,6 +257,8 @@ class CGapiInput {
 
   HRESULT OpenInput();
   HRESULT CloseInput();
+  // keyDown is indexed by virtual-key code; all zero (and GDERR_NOTOPEN)
+  // while input is closed, as it is until OpenInput.
   HRESULT GetKeyList(GDKEYLIST* keys);
 
  private:
