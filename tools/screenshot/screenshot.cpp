@@ -1,8 +1,8 @@
 // screenshot OUT.png [--scale N] [--tap X,Y]... [--config DIR]
 //
 // Runs the real application on the headless device screen, taps the given
-// panel points in order, and writes the first frame presented after the
-// last tap as PNG, scaled N times (default 1). The application keeps its
+// panel points in order, and writes a frame that shows the last of them as
+// PNG, scaled N times (default 1). The application keeps its
 // settings in a private temporary folder, so every run is a first start,
 // unless --config names the folder to use as XDG_CONFIG_HOME (its registry
 // file is read at start and written at the end, as the program does).
@@ -101,7 +101,7 @@ bool WaitForFrameAfter(uint64_t seen, const std::atomic<bool>& runEnded,
 
 // The driver: taps once the program shows its screen, then waits for the
 // frame to save. Returns the tool's exit code.
-int Drive(const Options& options, CTipsographApp& app, const std::atomic<bool>& runEnded) {
+int Drive(const Options& options, const std::atomic<bool>& runEnded) {
   auto deadline = std::chrono::steady_clock::now() + kPatience;
   if (!WaitForFrameAfter(0, runEnded, deadline)) {
     std::fprintf(stderr, "screenshot: the program presented no frame\n");
@@ -122,15 +122,16 @@ int Drive(const Options& options, CTipsographApp& app, const std::atomic<bool>& 
   }
   if (!headless::WritePng(options.output, options.scale)) {
     std::fprintf(stderr, "screenshot: could not write %s\n", options.output.c_str());
-    app.RequestQuit();
     return 1;
   }
-  app.RequestQuit();
   return 0;
 }
 
 std::string MakePrivateFolder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "screenshot.XXXXXX").string();
+  std::error_code error;
+  std::filesystem::path temporary = std::filesystem::temp_directory_path(error);
+  if (error) temporary = "/tmp";
+  std::string pattern = (temporary / "screenshot.XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) return "";
   return pattern;
 }
@@ -171,7 +172,11 @@ int main(int argc, char** argv) {
 
     CTipsographApp app(&frameConfig);
     std::atomic<bool> runEnded = false;
-    std::thread driver([&] { status = Drive(options, app, runEnded); });
+    // Whatever the driver made of it, the program is then asked to end.
+    std::thread driver([&] {
+      status = Drive(options, runEnded);
+      app.RequestQuit();
+    });
     // A run that hangs is not waited for: the tool must end.
     std::thread watchdog([&] {
       auto deadline = std::chrono::steady_clock::now() + kPatience + std::chrono::seconds(10);
