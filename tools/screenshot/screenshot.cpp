@@ -130,7 +130,7 @@ int Drive(const Options& options, const std::atomic<bool>& runEnded) {
 std::string MakePrivateFolder() {
   std::error_code error;
   std::filesystem::path temporary = std::filesystem::temp_directory_path(error);
-  if (error) temporary = "/tmp";
+  if (error) return "";
   std::string pattern = (temporary / "screenshot.XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) return "";
   return pattern;
