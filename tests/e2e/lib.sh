@@ -69,18 +69,6 @@ e2e_window_count() {
   xdotool search --onlyvisible --name '^Tipsograph$' 2> /dev/null | wc -l
 }
 
-# Waits up to 20 s for a process to end; prints its exit code.
-e2e_wait_exit() {
-  local pid=$1
-  for _ in $(seq 400); do
-    kill -0 "$pid" 2> /dev/null || break
-    sleep 0.05
-  done
-  kill -0 "$pid" 2> /dev/null && { echo "still running"; return 1; }
-  wait "$pid"
-  echo $?
-}
-
 # The window's scale: its width over the panel's 240 pixels.
 e2e_scale() {
   local width
@@ -151,9 +139,9 @@ e2e_region() {
     -depth 8 rgb:- | md5sum | cut -d' ' -f1
 }
 
-# As e2e_wait_exit, but in the calling shell, which alone can collect its
-# child's status (a `$(...)` subshell cannot): waits up to 20 s for process
-# $1 to end and leaves its exit code in $e2e_status; fails while it runs.
+# Waits up to 20 s for child process $1 to end and leaves its exit code in
+# $e2e_status; fails while it still runs. Call it in the script's own shell:
+# a `$(...)` subshell cannot collect the status of the parent's child.
 e2e_wait_status() {
   local pid=$1
   for _ in $(seq 400); do

@@ -1,6 +1,8 @@
 // Minimise, restore and quit requested from both threads in random order:
 // every run must end with the render thread joined (and, under
-// ThreadSanitizer, without a report).
+// ThreadSanitizer, without a report). The frame's minimise message is only
+// ever posted by the render thread, so the driver asks for a minimise the
+// way an application does.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -23,6 +25,7 @@ TEST(HandshakeStressTest, EveryRunEnds) {
   for (unsigned seed = 1; seed <= 12; ++seed) {
     SCOPED_TRACE(seed);
     fakekit::Reset();
+    frametest::DrainQueue();
     FrameConfig config = TestConfig(u"StressTest");
     config.framesPerSecond = 500;
     ScriptedApp app(config);
@@ -61,7 +64,7 @@ TEST(HandshakeStressTest, EveryRunEnds) {
             PostMessageW(window, WM_ACTIVATE, WA_ACTIVE, 0);
             break;
           case 2:
-            PostMessageW(window, WM_FRAME_MINIMIZE, 0, 0);
+            app.SkipFrames(1 + random() % 3);
             break;
           default:
             PostMessageW(window, WM_ACTIVATE, WA_INACTIVE, 0);

@@ -7,6 +7,7 @@
 
 #include <platform/headless.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -30,6 +31,7 @@ class RunTest : public ::testing::Test {
  protected:
   void SetUp() override {
     platform::headless::Select();
+    frametest::DrainQueue();
     fakekit::Reset();
     boxesBefore = platform::headless::MessageBoxes().size();
   }
@@ -132,6 +134,7 @@ TEST_F(RunTest, FailureTable) {
     EXPECT_EQ(fakekit::CallsAmong({"OnExit", "CloseDisplay", "WM_DESTROY"}), row.cleanUp);
     EXPECT_EQ(platform::headless::MessageBoxes().size() - boxes, row.box ? 1u : 0u);
     UnregisterClassW(u"FrameTest WndCls", TestConfig().instance);
+    frametest::DrainQueue();
   }
 }
 
@@ -218,31 +221,37 @@ void MinimiseThenRestore(ScriptedApp& app, const std::function<void()>& whilePar
 
 TEST_F(RunTest, ParkingAndResumingSetsTheResumedFlag) {
   ScriptedApp app(TestConfig());
-  app.onFrame = [](ScriptedApp& a, int index, DWORD) {
+  app.onFrame = [](ScriptedApp& a, int index, DWORD flags) {
     if (index == 0) {
       a.RequestMinimize();
       a.RequestMinimize();  // one message for both
     }
-    if (index == 1) a.RequestQuit();
+    if (flags & FRAME_FLAG_RESUMED) a.RequestQuit();
     return 0;
   };
   MinimiseThenRestore(app, nullptr);
   std::vector<DWORD> flags = app.Flags();
-  ASSERT_EQ(flags.size(), 2u);
-  EXPECT_EQ(flags[0], 0u);
-  EXPECT_EQ(flags[1], 2u);
+  ASSERT_GE(flags.size(), 2u);
+  // Frames drawn before the minimise message was handled, then the first
+  // one after the thread came back.
+  for (size_t i = 0; i + 1 < flags.size(); ++i) EXPECT_EQ(flags[i], 0u) << i;
+  EXPECT_EQ(flags.back(), 2u);
   EXPECT_EQ(fakekit::Count("WM_FRAME_MINIMIZE"), 1);
   Calls order = fakekit::CallsAmong({"CloseInput", "SuspendDisplay", "OpenInput",
-                                     "ResumeDisplay", "StartTimer(100)", "OnFrame"});
-  EXPECT_EQ(order, (Calls{"StartTimer(100)", "OnFrame", "CloseInput", "SuspendDisplay",
-                          "OpenInput", "ResumeDisplay", "StartTimer(100)", "OnFrame"}));
+                                     "ResumeDisplay", "StartTimer(100)", "OnFrame", "Flip"});
+  // Parked: nothing drawn or flipped until the display is back; the last
+  // frame asks to quit, so no flip follows it.
+  auto parked = std::find(order.begin(), order.end(), "CloseInput");
+  ASSERT_NE(parked, order.end());
+  EXPECT_EQ(Calls(parked, order.end()), (Calls{"CloseInput", "SuspendDisplay", "OpenInput",
+                                               "ResumeDisplay", "StartTimer(100)", "OnFrame"}));
 }
 
 TEST_F(RunTest, ModeChangeWhileParkedRunsFirstAfterActivation) {
   ScriptedApp app(TestConfig());
-  app.onFrame = [](ScriptedApp& a, int index, DWORD) {
+  app.onFrame = [](ScriptedApp& a, int index, DWORD flags) {
     if (index == 0) a.RequestMinimize();
-    if (index == 1) a.RequestQuit();
+    if (flags & FRAME_FLAG_RESUMED) a.RequestQuit();
     return 0;
   };
   MinimiseThenRestore(app, [&app] {
@@ -251,12 +260,14 @@ TEST_F(RunTest, ModeChangeWhileParkedRunsFirstAfterActivation) {
   });
   Calls order = fakekit::CallsAmong({"ResumeDisplay", "SetDisplayMode(2)", "GetBackBuffer",
                                      "OnCreateSurfaces", "StartTimer(100)", "OnFrame"});
-  // The start: back buffer, surfaces, timer, first frame; then the resume.
-  Calls expected = {"GetBackBuffer",     "OnCreateSurfaces", "StartTimer(100)",
-                    "OnFrame",           "ResumeDisplay",    "StartTimer(100)",
-                    "SetDisplayMode(2)", "GetBackBuffer",    "OnCreateSurfaces",
-                    "StartTimer(100)",   "OnFrame"};
-  EXPECT_EQ(order, expected);
+  // From the resume on: the mode change comes before the next frame.
+  auto resumed = std::find(order.begin(), order.end(), "ResumeDisplay");
+  ASSERT_NE(resumed, order.end());
+  Calls expected = {"ResumeDisplay",    "StartTimer(100)", "SetDisplayMode(2)",
+                    "GetBackBuffer",    "OnCreateSurfaces", "StartTimer(100)",
+                    "OnFrame"};
+  EXPECT_EQ(Calls(resumed, order.end()), expected);
+  EXPECT_EQ(fakekit::Count("SetDisplayMode(2)"), 1);
   EXPECT_EQ(app.modeChangePending, 0);
   EXPECT_EQ(app.Flags().back(), 2u);
 }
@@ -322,7 +333,10 @@ TEST_F(RunTest, QuitWhileParkedEndsTheRun) {
   app.Run();
   auto took = std::chrono::steady_clock::now() - asked;
   driver.join();
-  EXPECT_EQ(app.frames, 1);
+  // No frame once the thread had parked.
+  Calls seq = fakekit::CallsAmong({"SuspendDisplay", "OnFrame", "Flip"});
+  ASSERT_FALSE(seq.empty());
+  EXPECT_EQ(seq.back(), "SuspendDisplay");
   // A poll of 250 ms and the join's 100 ms; the bound only catches a hang.
   EXPECT_LT(took, std::chrono::seconds(3));
 }
@@ -331,12 +345,10 @@ TEST_F(RunTest, QuitWhileParkedEndsTheRun) {
 // has, so what the thread posts on its way out is still handled.
 TEST_F(RunTest, QuitMessageEndsTheRunThroughTheRenderThread) {
   ScriptedApp app(TestConfig());
-  app.onInit = [](ScriptedApp&) {
-    PostQuitMessage(0);
-    return 0;
-  };
-  app.onFrame = [](ScriptedApp& a, int, DWORD) {
-    if (WaitUntil([&a] { return a.quitRequested != 0; })) {
+  app.postQuitOnMessage = WM_USER + 3;
+  app.onFrame = [](ScriptedApp& a, int index, DWORD) {
+    if (index == 0) PostMessageW(a.hwnd, WM_USER + 3, 0, 0);
+    if (WaitUntil([&a] { return a.quitRequested != 0; }, 2000)) {
       PostMessageW(a.hwnd, WM_LBUTTONDOWN, 0, MAKELPARAM(3, 4));
       Sleep(50);
     }

@@ -45,6 +45,9 @@ class ScriptedApp : public CFrameApp {
   // Runs on the render thread; index counts the OnFrame calls from 0.
   std::function<HRESULT(ScriptedApp&, int index, DWORD flags)> onFrame;
   bool failCreate = false;
+  // A message on which the window procedure calls PostQuitMessage, so that
+  // WM_QUIT lands in the main thread's queue while the run goes on.
+  UINT postQuitOnMessage = 0;
 
   std::atomic<int> frames{0};
   std::atomic<int> surfaceCalls{0};
@@ -98,6 +101,10 @@ class ScriptedApp : public CFrameApp {
     if (message == WM_CREATE && failCreate) return -1;
     if (message == WM_DESTROY) fakekit::Log("WM_DESTROY");
     if (message == WM_FRAME_MINIMIZE) fakekit::Log("WM_FRAME_MINIMIZE");
+    if (postQuitOnMessage != 0 && message == postQuitOnMessage) {
+      PostQuitMessage(0);
+      return 0;
+    }
     return CFrameApp::WindowProc(window, message, wParam, lParam);
   }
 
@@ -120,6 +127,15 @@ inline bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 10000) 
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   return true;
+}
+
+// A run ends with its window destroyed, which leaves WM_QUIT in the main
+// thread's queue; on the device the process ends there, but a test that
+// runs again must not see it.
+inline void DrainQueue() {
+  MSG message;
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+  }
 }
 
 inline std::string Narrow(const WCHAR* text) {
