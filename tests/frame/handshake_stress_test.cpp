@@ -53,7 +53,7 @@ TEST(HandshakeStressTest, EveryRunEnds) {
     };
     std::thread driver([&app, &running, &target, seed] {
       std::minstd_rand random(seed);
-      frametest::WaitUntil([&target] { return target.load() != nullptr; });
+      frametest::WaitUntil([&target, &running] { return target.load() != nullptr || !running; });
       HWND window = target;
       for (int step = 0; step < 60 && running; ++step) {
         switch (random() % 4) {
@@ -78,6 +78,9 @@ TEST(HandshakeStressTest, EveryRunEnds) {
     });
     EXPECT_EQ(app.Run(), 0);
     running = false;
+    // The run got as far as its window (a minimise may come before any
+    // frame, so the frame count proves nothing).
+    EXPECT_NE(target.load(), nullptr);
     driver.join();
     EXPECT_EQ(app.threadHandle, nullptr);
     EXPECT_EQ(app.hwnd, nullptr);
