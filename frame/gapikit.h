@@ -68,10 +68,10 @@
 // Without the record nothing is drawn (GDERR_INVALIDPARAMS).
 #define GDFILLRECT_OPACITY 0x00000001u
 // DrawTextW.
-#define GDDRAWTEXT_LEFT 0x00000001u     // the text begins at x
-#define GDDRAWTEXT_CENTER 0x00000002u   // the text is centred on x
-#define GDDRAWTEXT_RIGHT 0x00000004u    // the text ends at x
-#define GDDRAWTEXT_CALCWIDTH 0x00000010u  // measure only: draw nothing
+#define GDDRAWTEXT_LEFT 0x00000001u        // the text begins at x
+#define GDDRAWTEXT_CENTER 0x00000002u      // the text is centred on x
+#define GDDRAWTEXT_RIGHT 0x00000004u       // the text ends at x
+#define GDDRAWTEXT_CALCWIDTH 0x00000010u   // measure only: draw nothing
 #define GDDRAWTEXT_SYSTEMFONT 0x00000100u  // the kit's own font, in the colour
 // With no alignment flag the text begins at x. The form with a colour
 // always uses the kit's own font: a proportional 5x7 font with one row of
@@ -88,9 +88,9 @@
 typedef struct _GDBUFFERDESC {
   DWORD dwWidth;
   DWORD dwHeight;
-  LONG lXPitch;  // bytes from a pixel to its right-hand neighbour
-  LONG lYPitch;  // bytes from a pixel to the one below it
-  void* pBuffer;  // pixel (0, 0)
+  LONG lXPitch;         // bytes from a pixel to its right-hand neighbour
+  LONG lYPitch;         // bytes from a pixel to the one below it
+  void* pBuffer;        // pixel (0, 0)
   DWORD dwPixelFormat;  // 565
 } GDBUFFERDESC;
 
@@ -149,8 +149,8 @@ class CGapiSurface {
   HRESULT DrawTextW(LONG x, LONG y, LPCWSTR text, CGapiBitmapFont* font, DWORD flags,
                     const GDTEXTFX* fx, LONG* width);
   // With the kit's own font (at most 8 pixels high) in a colour.
-  HRESULT DrawTextW(LONG x, LONG y, LPCWSTR text, COLORREF colour, DWORD flags,
-                    const GDTEXTFX* fx, LONG* width);
+  HRESULT DrawTextW(LONG x, LONG y, LPCWSTR text, COLORREF colour, DWORD flags, const GDTEXTFX* fx,
+                    LONG* width);
 
   // Direct access to the pixels until ReleaseBuffer; the record tells the
   // surface's true pitches, which may be negative or exchanged, and the
@@ -170,8 +170,12 @@ class CGapiSurface {
   void Reset();
   void AttachMemory(uint16_t* origin, DWORD width, DWORD height, LONG xPitch, LONG yPitch);
   void ScanForKey();
-  // After a write: whether a key pixel is present has to be found again.
-  void Touched() { keyKnown_ = false; }
+  // After a write, a new image or a new key: whether a key pixel is present
+  // has to be found again, and what was derived from the pixels is stale.
+  void Touched() {
+    keyKnown_ = false;
+    ++changes_;
+  }
   // Whether a keyed blit from this surface must look at every pixel.
   bool NeedsKeyTest();
 
@@ -186,6 +190,7 @@ class CGapiSurface {
   bool keyPresent_ = false;  // some pixel equals the key (valid while keyKnown_)
   bool keyKnown_ = false;
   bool locked_ = false;
+  uint32_t changes_ = 0;             // counts Touched()
   CGapiDisplay* display_ = nullptr;  // whose back buffer this surface shows
 };
 
@@ -207,8 +212,23 @@ class CGapiBitmapFont : public CGapiSurface {
     int32_t left = 0;
     int32_t width = 0;
   };
+  // A drawn (not transparent) pixel of a glyph, relative to the top left of
+  // its place in the text line.
+  struct Ink {
+    uint16_t dx;
+    uint16_t dy;
+    uint16_t colour;
+  };
+  void BuildInk();
+
   std::array<Glyph, 96> glyphs_{};
   bool built_ = false;
+  // The drawn pixels of every glyph, glyph i's from inkFirst_[i] up to
+  // inkFirst_[i + 1]; valid while the strip is as it was when the font was
+  // built (inkChanges_ equals changes_).
+  std::vector<Ink> ink_;
+  std::array<uint32_t, 97> inkFirst_{};
+  uint32_t inkChanges_ = 0;
 };
 
 class CGapiDisplay {

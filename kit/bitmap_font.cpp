@@ -26,5 +26,28 @@ HRESULT CGapiBitmapFont::CreateFont(DWORD /*flags*/, const GDFONTFX* /*fx*/) {
   }
   if (count == 0) return GDERR_BADIMAGE;
   built_ = true;
+  BuildInk();
   return S_OK;
+}
+
+// The drawn pixels of each cell, so that text costs only the pixels it
+// puts down. Cell row r (from 1; row 0 holds the marks) is line row r - 1.
+void CGapiBitmapFont::BuildInk() {
+  const kit::View v = KitAccess::ViewOf(*this);
+  const uint16_t key = hasKey_ ? key_ : kit::kMagenta565;
+  ink_.clear();
+  for (size_t i = 0; i < glyphs_.size(); ++i) {
+    inkFirst_[i] = uint32_t(ink_.size());
+    const Glyph& g = glyphs_[i];
+    for (int32_t r = 1; r < v.h; ++r) {
+      for (int32_t c = 0; c < g.width; ++c) {
+        const uint16_t p = *v.At(g.left + c, r);
+        if (p != key && p != kit::kMagenta565) {
+          ink_.push_back({uint16_t(c), uint16_t(r - 1), p});
+        }
+      }
+    }
+  }
+  inkFirst_[glyphs_.size()] = uint32_t(ink_.size());
+  inkChanges_ = changes_;
 }

@@ -23,7 +23,7 @@ void CGapiSurface::Reset() {
   hasKey_ = false;
   key_ = 0;
   keyPresent_ = false;
-  keyKnown_ = false;
+  Touched();
   locked_ = false;
 }
 
@@ -39,7 +39,7 @@ void CGapiSurface::AttachMemory(uint16_t* origin, DWORD width, DWORD height, LON
   height_ = height;
   xPitch_ = xPitch;
   yPitch_ = yPitch;
-  keyKnown_ = false;
+  Touched();
 }
 
 HRESULT CGapiSurface::CreateSurface(DWORD width, DWORD height) {
@@ -76,7 +76,7 @@ HRESULT CGapiSurface::CreateSurface(HINSTANCE instance, DWORD resourceId, LPCWST
 HRESULT CGapiSurface::SetColorKey(COLORREF key) {
   hasKey_ = true;
   key_ = kit::To565(key);
-  keyKnown_ = false;
+  Touched();
   ScanForKey();
   return S_OK;
 }

@@ -48,19 +48,47 @@ HRESULT CGapiSurface::DrawTextW(LONG x, LONG y, LPCWSTR text, CGapiBitmapFont* f
   if (rowFirst >= rowEnd) return S_OK;
 
   int64_t cx = StartX(x, total, flags);
+  const bool inkFresh = font->inkChanges_ == font->changes_;
   for (const WCHAR* t = text; *t != 0 && cx < d.w; ++t) {
     const auto* g = cellOf(*t);
     if (g == nullptr) continue;
-    // The cell as it is in the strip now (the strip may have been replaced
-    // since the font was built), and the part of it on this surface.
+    if (inkFresh) {
+      // Only the glyph's drawn pixels; the bounds test per pixel only for a
+      // glyph that the surface's edge cuts.
+      const size_t i = size_t(g - glyphs.data());
+      const CGapiBitmapFont::Ink* ink = font->ink_.data() + font->inkFirst_[i];
+      const CGapiBitmapFont::Ink* end = font->ink_.data() + font->inkFirst_[i + 1];
+      const bool inside = cx >= 0 && cx + g->width <= d.w && y >= 0 && int64_t(y) + f.h - 1 <= d.h;
+      if (inside) {
+        uint16_t* base = d.At(int32_t(cx), int32_t(y));
+        for (; ink != end; ++ink) base[ink->dy * d.ys + ink->dx * d.xs] = ink->colour;
+      } else {
+        for (; ink != end; ++ink) {
+          const int64_t px = cx + ink->dx;
+          const int64_t py = int64_t(y) + ink->dy;
+          if (px >= 0 && px < d.w && py >= 0 && py < d.h) {
+            *d.At(int32_t(px), int32_t(py)) = ink->colour;
+          }
+        }
+      }
+      cx += g->width;
+      continue;
+    }
+    // The strip changed since the font was built: read the cell as it is
+    // in the strip now, and the part of it on this surface.
     const int64_t cellLeft = g->left;
     const int64_t cellWidth = std::min<int64_t>(g->width, int64_t(f.w) - cellLeft);
     const int64_t colFirst = std::max<int64_t>(0, -cx);
     const int64_t colEnd = std::min<int64_t>(cellWidth, int64_t(d.w) - cx);
-    for (int64_t r = rowFirst; r < rowEnd; ++r) {
-      for (int64_t c = colFirst; c < colEnd; ++c) {
-        const uint16_t p = *f.At(int32_t(cellLeft + c), int32_t(r));
-        if (p != key && p != kit::kMagenta565) *d.At(int32_t(cx + c), int32_t(top + r)) = p;
+    if (colFirst < colEnd) {
+      // Clipped above: the loops step through both surfaces by their pitches.
+      for (int64_t r = rowFirst; r < rowEnd; ++r) {
+        const uint16_t* from = f.At(int32_t(cellLeft + colFirst), int32_t(r));
+        uint16_t* to = d.At(int32_t(cx + colFirst), int32_t(top + r));
+        for (int64_t c = colFirst; c < colEnd; ++c, from += f.xs, to += d.xs) {
+          const uint16_t p = *from;
+          if (p != key && p != kit::kMagenta565) *to = p;
+        }
       }
     }
     cx += g->width;
