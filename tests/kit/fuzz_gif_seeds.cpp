@@ -23,9 +23,9 @@ int main(int argc, char** argv) {
   }
   using namespace kittest;
   const std::string dir = argv[1];
-  GifSpec interlaced = PatternSpec(9, 13);
+  GifPicture interlaced = PatternSpec(9, 13);
   interlaced.interlace = true;
-  GifSpec offset = PatternSpec(3, 2);
+  GifPicture offset = PatternSpec(3, 2);
   offset.screenWidth = 7;
   offset.screenHeight = 5;
   offset.left = 2;
@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
   std::vector<uint8_t> truncated(pattern.begin(), pattern.begin() + pattern.size() / 2);
   const std::pair<const char*, std::vector<uint8_t>> seeds[] = {
       {"pattern.gif", pattern},          {"interlaced.gif", EncodeGif(interlaced)},
-      {"offset.gif", EncodeGif(offset)}, {"font.gif", EncodeGif(MakeFontStrip(96, 4).spec)},
+      {"offset.gif", EncodeGif(offset)}, {"font.gif", EncodeGif(MakeFontStrip(96, 4).picture)},
       {"truncated.gif", truncated},
   };
   for (const auto& [name, bytes] : seeds) {

@@ -27,7 +27,7 @@ struct Rgb {
 
 // A GIF of one image: indices into palette, rows top down. The screen may
 // be larger than the image, which then stands at (left, top).
-struct GifSpec {
+struct GifPicture {
   int width = 0;
   int height = 0;
   std::vector<Rgb> palette;      // padded to a power of two
@@ -47,44 +47,44 @@ inline int WriteToVector(GifFileType* gif, const GifByteType* bytes, int count) 
   return count;
 }
 
-inline std::vector<uint8_t> EncodeGif(const GifSpec& spec) {
+inline std::vector<uint8_t> EncodeGif(const GifPicture& picture) {
   std::vector<uint8_t> out;
   int error = 0;
   GifFileType* gif = EGifOpen(&out, WriteToVector, &error);
   if (gif == nullptr) return {};
   int colours = 2;
-  while (colours < int(spec.palette.size())) colours *= 2;
+  while (colours < int(picture.palette.size())) colours *= 2;
   std::vector<GifColorType> entries(size_t(colours), GifColorType{0, 0, 0});
-  for (size_t i = 0; i < spec.palette.size(); ++i) {
-    entries[i] = {spec.palette[i].r, spec.palette[i].g, spec.palette[i].b};
+  for (size_t i = 0; i < picture.palette.size(); ++i) {
+    entries[i] = {picture.palette[i].r, picture.palette[i].g, picture.palette[i].b};
   }
   ColorMapObject* map = GifMakeMapObject(colours, entries.data());
   EGifSetGifVersion(gif, true);
-  const int sw = spec.screenWidth ? spec.screenWidth : spec.width;
-  const int sh = spec.screenHeight ? spec.screenHeight : spec.height;
-  bool ok = EGifPutScreenDesc(gif, sw, sh, 8, 0, spec.localMap ? nullptr : map) == GIF_OK;
-  if (ok && spec.transparentIndex >= 0) {
-    GraphicsControlBlock gcb{DISPOSAL_UNSPECIFIED, false, 0, spec.transparentIndex};
+  const int sw = picture.screenWidth ? picture.screenWidth : picture.width;
+  const int sh = picture.screenHeight ? picture.screenHeight : picture.height;
+  bool ok = EGifPutScreenDesc(gif, sw, sh, 8, 0, picture.localMap ? nullptr : map) == GIF_OK;
+  if (ok && picture.transparentIndex >= 0) {
+    GraphicsControlBlock gcb{DISPOSAL_UNSPECIFIED, false, 0, picture.transparentIndex};
     GifByteType block[4];
     EGifGCBToExtension(&gcb, block);
     ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, block) == GIF_OK;
   }
-  ok = ok && EGifPutImageDesc(gif, spec.left, spec.top, spec.width, spec.height, spec.interlace,
-                              spec.localMap ? map : nullptr) == GIF_OK;
+  ok = ok && EGifPutImageDesc(gif, picture.left, picture.top, picture.width, picture.height, picture.interlace,
+                              picture.localMap ? map : nullptr) == GIF_OK;
   // Interlaced images are written in pass order.
   std::vector<int> rows;
-  if (spec.interlace) {
+  if (picture.interlace) {
     const int start[] = {0, 4, 2, 1}, step[] = {8, 8, 4, 2};
     for (int pass = 0; pass < 4; ++pass) {
-      for (int y = start[pass]; y < spec.height; y += step[pass]) rows.push_back(y);
+      for (int y = start[pass]; y < picture.height; y += step[pass]) rows.push_back(y);
     }
   } else {
-    for (int y = 0; y < spec.height; ++y) rows.push_back(y);
+    for (int y = 0; y < picture.height; ++y) rows.push_back(y);
   }
   for (int y : rows) {
     if (!ok) break;
-    auto* line = const_cast<GifPixelType*>(spec.indices.data() + size_t(y) * spec.width);
-    ok = EGifPutLine(gif, line, spec.width) == GIF_OK;
+    auto* line = const_cast<GifPixelType*>(picture.indices.data() + size_t(y) * picture.width);
+    ok = EGifPutLine(gif, line, picture.width) == GIF_OK;
   }
   EGifCloseFile(gif, &error);
   GifFreeMapObject(map);
@@ -93,15 +93,15 @@ inline std::vector<uint8_t> EncodeGif(const GifSpec& spec) {
 
 // A width x height GIF of four colours in a pattern that shows rows and
 // columns apart: index (x + 2 * y) % 4.
-inline GifSpec PatternSpec(int width, int height) {
-  GifSpec spec;
-  spec.width = width;
-  spec.height = height;
-  spec.palette = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
+inline GifPicture PatternSpec(int width, int height) {
+  GifPicture picture;
+  picture.width = width;
+  picture.height = height;
+  picture.palette = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
   for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) spec.indices.push_back(uint8_t((x + 2 * y) % 4));
+    for (int x = 0; x < width; ++x) picture.indices.push_back(uint8_t((x + 2 * y) % 4));
   }
-  return spec;
+  return picture;
 }
 constexpr uint16_t kPattern565[4] = {0xF800, 0x07E0, 0x001F, 0xFFFF};
 inline uint16_t PatternAt(int x, int y) {
@@ -113,7 +113,7 @@ inline uint16_t PatternAt(int x, int y) {
 // between cells; white glyph pixels below. The separating columns carry
 // white pixels too, which no text may ever show.
 struct FontStrip {
-  GifSpec spec;
+  GifPicture picture;
   int run = 0;
 };
 constexpr int kStripHeight = 15;
@@ -124,7 +124,7 @@ inline bool StripGlyphLit(int code, int x, int y) {
 inline FontStrip MakeFontStrip(int cells, int run) {
   FontStrip f;
   f.run = run;
-  GifSpec& s = f.spec;
+  GifPicture& s = f.picture;
   s.width = cells * (run + 1);
   s.height = kStripHeight;
   s.palette = {{255, 0, 255}, {255, 255, 255}, {0, 0, 0}};

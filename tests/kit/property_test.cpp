@@ -44,7 +44,7 @@ class Chaos {
 TEST(Property, NothingOutsideASurfaceIsTouched) {
   FontStrip strip = MakeFontStrip(96, 5);
   Resources res;
-  res.Add(1, EncodeGif(strip.spec));
+  res.Add(1, EncodeGif(strip.picture));
   CGapiBitmapFont font;
   ASSERT_EQ(font.CreateSurface(res.Instance(), 1, u"GIF"), S_OK);
   font.SetColorKey(0xFF00FF);

@@ -35,11 +35,11 @@ TEST(Surface, AbsurdBlankSizesAreRefusedAndLeaveItEmpty) {
 TEST(GifSurface, LoadsFirstImageAtItsOwnSizeIn565) {
   for (bool interlace : {false, true}) {
     for (bool localMap : {false, true}) {
-      GifSpec spec = PatternSpec(13, 11);
-      spec.interlace = interlace;
-      spec.localMap = localMap;
+      GifPicture picture = PatternSpec(13, 11);
+      picture.interlace = interlace;
+      picture.localMap = localMap;
       Resources res;
-      res.Add(106, EncodeGif(spec));
+      res.Add(106, EncodeGif(picture));
       CGapiSurface s;
       ASSERT_EQ(s.CreateSurface(res.Instance(), 106, u"GIF"), S_OK);
       ASSERT_EQ(s.GetWidth(), 13u);
@@ -50,15 +50,15 @@ TEST(GifSurface, LoadsFirstImageAtItsOwnSizeIn565) {
 }
 
 TEST(GifSurface, ColoursConvertByTruncationAndTransparencyIsIgnored) {
-  GifSpec spec;
-  spec.width = 4;
-  spec.height = 1;
+  GifPicture picture;
+  picture.width = 4;
+  picture.height = 1;
   // 0xFF00FF is 0xF81F; 0x7F8081 keeps the top 5, 6 and 5 bits.
-  spec.palette = {{255, 0, 255}, {0x7F, 0x80, 0x81}, {8, 4, 8}, {7, 3, 7}};
-  spec.indices = {0, 1, 2, 3};
-  spec.transparentIndex = 0;
+  picture.palette = {{255, 0, 255}, {0x7F, 0x80, 0x81}, {8, 4, 8}, {7, 3, 7}};
+  picture.indices = {0, 1, 2, 3};
+  picture.transparentIndex = 0;
   Resources res;
-  res.Add(1, EncodeGif(spec));
+  res.Add(1, EncodeGif(picture));
   CGapiSurface s;
   ASSERT_EQ(s.CreateSurface(res.Instance(), 1, u"GIF"), S_OK);
   const uint16_t want[] = {0xF81F, uint16_t((0x0F << 11) | (0x20 << 5) | 0x10),
@@ -67,13 +67,13 @@ TEST(GifSurface, ColoursConvertByTruncationAndTransparencyIsIgnored) {
 }
 
 TEST(GifSurface, ImageSmallerThanScreenStandsAtItsOffsetOnTheBackground) {
-  GifSpec spec = PatternSpec(3, 2);
-  spec.screenWidth = 6;
-  spec.screenHeight = 5;
-  spec.left = 2;
-  spec.top = 1;
+  GifPicture picture = PatternSpec(3, 2);
+  picture.screenWidth = 6;
+  picture.screenHeight = 5;
+  picture.left = 2;
+  picture.top = 1;
   Resources res;
-  res.Add(1, EncodeGif(spec));
+  res.Add(1, EncodeGif(picture));
   CGapiSurface s;
   ASSERT_EQ(s.CreateSurface(res.Instance(), 1, u"GIF"), S_OK);
   ASSERT_EQ(s.GetWidth(), 6u);

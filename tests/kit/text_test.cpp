@@ -16,7 +16,7 @@ class BitmapText : public ::testing::Test {
  protected:
   void SetUp() override {
     strip_ = MakeFontStrip(96, kCell);
-    res_.Add(123, EncodeGif(strip_.spec));
+    res_.Add(123, EncodeGif(strip_.picture));
     ASSERT_EQ(font_.CreateSurface(res_.Instance(), 123, u"GIF"), S_OK);
     font_.SetColorKey(0xFF00FF);
     ASSERT_EQ(font_.CreateFont(0, nullptr), S_OK);
@@ -109,15 +109,15 @@ TEST_F(BitmapText, BadArgumentsAreRefused) {
 TEST(BitmapFont, CellsFromTheRunsOfTheTopRow) {
   // Runs of widths 2, 3 and 1 separated by one magenta column: codes 32, 33
   // and 34; everything else has no cell.
-  GifSpec spec;
-  spec.width = 9;
-  spec.height = 3;
-  spec.palette = {{255, 0, 255}, {255, 255, 255}, {0, 255, 0}};
-  spec.indices = {1, 1, 0, 1, 1, 1, 0, 1, 0,  // marks
+  GifPicture picture;
+  picture.width = 9;
+  picture.height = 3;
+  picture.palette = {{255, 0, 255}, {255, 255, 255}, {0, 255, 0}};
+  picture.indices = {1, 1, 0, 1, 1, 1, 0, 1, 0,  // marks
                   2, 2, 2, 2, 2, 2, 2, 2, 2,  // glyph rows: green
                   0, 2, 0, 2, 0, 2, 0, 2, 0};
   Resources res;
-  res.Add(1, EncodeGif(spec));
+  res.Add(1, EncodeGif(picture));
   CGapiBitmapFont font;
   ASSERT_EQ(font.CreateSurface(res.Instance(), 1, u"GIF"), S_OK);
   ASSERT_EQ(font.CreateFont(0, nullptr), S_OK);
@@ -150,8 +150,8 @@ TEST(BitmapFont, NoMarksOrNoImageFails) {
 TEST(BitmapFont, ReplacedStripNeverReadsPastItsEdge) {
   FontStrip wide = MakeFontStrip(96, kCell), narrow = MakeFontStrip(3, kCell);
   Resources res;
-  res.Add(1, EncodeGif(wide.spec));
-  res.Add(2, EncodeGif(narrow.spec));
+  res.Add(1, EncodeGif(wide.picture));
+  res.Add(2, EncodeGif(narrow.picture));
   CGapiBitmapFont font;
   ASSERT_EQ(font.CreateSurface(res.Instance(), 1, u"GIF"), S_OK);
   ASSERT_EQ(font.CreateFont(0, nullptr), S_OK);
