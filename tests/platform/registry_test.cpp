@@ -649,44 +649,47 @@ TEST_F(RegistryTest, TwoProcessesWritingAtOnceLoseNothing) {
 
 TEST_F(RegistryTest, KilledSaveLeavesTheOldOrTheNewFile) {
   ASSERT_EQ(Put(u"keep", REG_SZ, Sz(u"kept")), ERROR_SUCCESS);
-  // Big enough that a save takes a while to write.
-  auto text = [](int i) { return Wide(std::to_string(i)) + std::u16string(20000, u'x'); };
+  // Big enough that a save takes a while to write. Each child saves value
+  // after value until it is killed, so every kill lands in or between
+  // saves, whatever the machine's speed.
+  constexpr size_t kFill = 20000;
+  auto text = [kFill](int run, int n) {
+    return Wide(std::to_string(run) + ":" + std::to_string(n)) + std::u16string(kFill, u'x');
+  };
   std::mt19937 random(20240607);
   constexpr int kRuns = 300;
-  constexpr int kCalibration = 5;
-  double saveMicros = 0;
-  int killed = 0;
   Got current = Get(u"big");
-  for (int i = 0; i < kRuns; ++i) {
-    std::u16string next = text(i);
-    auto start = std::chrono::steady_clock::now();
-    pid_t pid = Spawn([&] { return Put(u"big", REG_SZ, Sz(next)) == ERROR_SUCCESS ? 0 : 1; });
+  for (int run = 0; run < kRuns; ++run) {
+    pid_t pid = Spawn([&] {
+      for (int n = 0;; ++n) {
+        if (Put(u"big", REG_SZ, Sz(text(run, n))) != ERROR_SUCCESS) return 1;
+      }
+    });
     ASSERT_GT(pid, 0);
-    if (i >= kCalibration) {
-      std::uniform_int_distribution<int> delay(0, static_cast<int>(saveMicros * 1.5));
-      usleep(static_cast<useconds_t>(delay(random)));
-      kill(pid, SIGKILL);
-    }
-    int code = ExitCodeOf(pid);
-    if (i < kCalibration) {
-      ASSERT_EQ(code, 0);
-      saveMicros +=
-          std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
-              .count() /
-          kCalibration;
-    }
-    if (code == 128 + SIGKILL) ++killed;
+    usleep(static_cast<useconds_t>(std::uniform_int_distribution<int>(0, 3000)(random)));
+    kill(pid, SIGKILL);
+    ASSERT_EQ(ExitCodeOf(pid), 128 + SIGKILL) << "run " << run;
+
+    // What is there is the value from before the child, or one the child
+    // saved whole.
     Got now = Get(u"big");
-    Got fresh = Value(REG_SZ, Sz(next));
-    if (code == 0) {
-      ASSERT_EQ(now, fresh) << "run " << i;
-    } else {
-      ASSERT_TRUE(now == current || now == fresh) << "run " << i;
+    bool whole = now == current;
+    if (!whole) {
+      // The child's n is in the text, after "run:".
+      std::string head;
+      for (size_t b = 0; b + 1 < now.data.size() && now.data[b] != 'x'; b += 2) {
+        head.push_back(char(now.data[b]));
+      }
+      const std::string prefix = std::to_string(run) + ":";
+      if (head.rfind(prefix, 0) == 0 && head.size() > prefix.size() && head.size() < 20) {
+        int n = std::atoi(head.c_str() + prefix.size());
+        whole = now == Value(REG_SZ, Sz(text(run, n)));
+      }
     }
-    ASSERT_EQ(Get(u"keep"), Value(REG_SZ, Sz(u"kept"))) << "run " << i;
+    ASSERT_TRUE(whole) << "run " << run;
+    ASSERT_EQ(Get(u"keep"), Value(REG_SZ, Sz(u"kept"))) << "run " << run;
     current = now;
   }
-  EXPECT_GT(killed, kRuns / 4);
   EXPECT_TRUE(FolderEntries("registry.reg.unreadable-").empty());
   // The next save clears what killed saves left behind.
   ASSERT_EQ(Put(u"keep", REG_SZ, Sz(u"again")), ERROR_SUCCESS);
