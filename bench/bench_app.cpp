@@ -76,6 +76,11 @@ void RunApp(Drive&& drive) {
   app.Run();
   driver.join();
   UnregisterClassW(u"Tipsograph WndCls", config.instance);
+  // The destroyed window left WM_QUIT in this thread's queue; the next run
+  // must not take it for its own.
+  MSG left;
+  while (PeekMessageW(&left, nullptr, 0, 0, PM_REMOVE)) {
+  }
 }
 
 void BM_SixteenDrinksProcessCpu(benchmark::State& state) {

@@ -73,6 +73,11 @@ RunFigures RunFor(int frames) {
   std::chrono::duration<double, std::nano> wall = std::chrono::steady_clock::now() - wallBefore;
   double cpu = ProcessCpuNs() - cpuBefore;
   UnregisterClassW(u"FrameBench WndCls", config.instance);
+  // The destroyed window left WM_QUIT in this thread's queue; the next run
+  // must not take it for its own.
+  MSG left;
+  while (PeekMessageW(&left, nullptr, 0, 0, PM_REMOVE)) {
+  }
   return {(app.lastCpuNs - app.firstCpuNs) / double(app.frames - 1), cpu / wall.count()};
 }
 
