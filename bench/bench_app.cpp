@@ -7,15 +7,10 @@
 #include <platform/headless.h>
 #include <platform/resources.h>
 
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
-#include <string>
 #include <thread>
 #include <vector>
 
@@ -28,13 +23,6 @@ extern const platform::ResourceModule kExecutableResources;
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-double ProcessCpuNs() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  auto ns = [](const timeval& t) { return double(t.tv_sec) * 1e9 + double(t.tv_usec) * 1e3; };
-  return ns(usage.ru_utime) + ns(usage.ru_stime);
-}
 
 FrameConfig AppConfig() {
   FrameConfig config{};
@@ -88,11 +76,11 @@ void BM_SixteenDrinksProcessCpu(benchmark::State& state) {
   double fraction = 0;
   for (auto _ : state) {
     RunApp([&fraction] {
-      double cpuBefore = ProcessCpuNs();
+      double cpuBefore = bench::ProcessCpuNs();
       auto wallBefore = Clock::now();
       std::this_thread::sleep_for(std::chrono::seconds(5));
       std::chrono::duration<double, std::nano> wall = Clock::now() - wallBefore;
-      fraction = (ProcessCpuNs() - cpuBefore) / wall.count();
+      fraction = (bench::ProcessCpuNs() - cpuBefore) / wall.count();
     });
   }
   state.counters["cpu_percent_of_core"] = fraction * 100;
@@ -137,18 +125,4 @@ BENCHMARK(BM_TapToFrame)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  // A private configuration and runtime folder: the user's registry file
-  // is never touched and a running copy is never met.
-  std::string home = (std::filesystem::temp_directory_path() / "tipsograph-bench-XXXXXX").string();
-  if (mkdtemp(home.data()) != nullptr) {
-    setenv("XDG_CONFIG_HOME", home.c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", home.c_str(), 1);
-  }
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  std::error_code ignored;
-  std::filesystem::remove_all(home, ignored);
-  return 0;
-}
+TIPSOGRAPH_BENCHMARK_MAIN();

@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 
 #include "bench_util.h"
@@ -11,15 +10,9 @@
 
 namespace {
 
-// The application loads and saves its log in the registry file; keep the
-// benchmarks' file away from the user's.
+// The application loads and saves its log in the registry file of the
+// benchmark's private home.
 std::unique_ptr<CTipsographApp> MakeApp() {
-  static const std::filesystem::path home = [] {
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / "tipsograph-bench";
-    std::filesystem::create_directories(dir);
-    setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
-    return dir;
-  }();
   FrameConfig config{};
   config.appName = u"Tipsograph";
   config.framesPerSecond = 20;
@@ -54,4 +47,4 @@ BENCHMARK(BM_CurveSixteenHeavyDrinks);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+TIPSOGRAPH_BENCHMARK_MAIN();

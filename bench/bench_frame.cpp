@@ -6,13 +6,9 @@
 #include <platform/headless.h>
 #include <platform/resources.h>
 
-#include <sys/resource.h>
-#include <unistd.h>
 #include <time.h>
 
 #include <atomic>
-#include <filesystem>
-#include <string>
 
 #include "bench_util.h"
 #include "frame/FrameApp.h"
@@ -25,13 +21,6 @@ double ThreadCpuNs() {
   timespec t{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
   return double(t.tv_sec) * 1e9 + double(t.tv_nsec);
-}
-
-double ProcessCpuNs() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  auto ns = [](const timeval& t) { return double(t.tv_sec) * 1e9 + double(t.tv_usec) * 1e3; };
-  return ns(usage.ru_utime) + ns(usage.ru_stime);
 }
 
 // Draws nothing; notes the render thread's CPU time at every frame.
@@ -67,11 +56,11 @@ RunFigures RunFor(int frames) {
   config.displayFlags = 0x1000;
   config.displayMode = 1;
   EmptyApp app(config, frames);
-  double cpuBefore = ProcessCpuNs();
+  double cpuBefore = bench::ProcessCpuNs();
   auto wallBefore = std::chrono::steady_clock::now();
   app.Run();
   std::chrono::duration<double, std::nano> wall = std::chrono::steady_clock::now() - wallBefore;
-  double cpu = ProcessCpuNs() - cpuBefore;
+  double cpu = bench::ProcessCpuNs() - cpuBefore;
   UnregisterClassW(u"FrameBench WndCls", config.instance);
   // The destroyed window left WM_QUIT in this thread's queue; the next run
   // must not take it for its own.
@@ -100,18 +89,4 @@ BENCHMARK(BM_IdleProcessCpu)->Iterations(1)->Unit(benchmark::kMillisecond)->UseR
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  // A private configuration folder, so the benchmark never touches the
-  // user's registry file or meets a running copy.
-  std::string home = (std::filesystem::temp_directory_path() / "tipsograph-bench-XXXXXX").string();
-  if (mkdtemp(home.data()) != nullptr) {
-    setenv("XDG_CONFIG_HOME", home.c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", home.c_str(), 1);
-  }
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  std::error_code ignored;
-  std::filesystem::remove_all(home, ignored);
-  return 0;
-}
+TIPSOGRAPH_BENCHMARK_MAIN();

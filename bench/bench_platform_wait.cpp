@@ -76,4 +76,4 @@ BENCHMARK(BM_IdleLoopCpuPerSecond)->Iterations(3)->UseRealTime()->Unit(benchmark
 
 }  // namespace
 
-BENCHMARK_MAIN();
+TIPSOGRAPH_BENCHMARK_MAIN();

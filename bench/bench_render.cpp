@@ -5,7 +5,6 @@
 #include <windows.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 
 #include "bench_util.h"
@@ -45,12 +44,6 @@ void MakeFont(CGapiBitmapFont& font) {
 }
 
 std::unique_ptr<CTipsographApp> MakeApp() {
-  static const std::filesystem::path home = [] {
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / "tipsograph-bench";
-    std::filesystem::create_directories(dir);
-    setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
-    return dir;
-  }();
   FrameConfig config{};
   config.appName = u"Tipsograph";
   config.framesPerSecond = 20;
@@ -101,4 +94,4 @@ BENCHMARK(BM_FrameSixteenDrinks);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+TIPSOGRAPH_BENCHMARK_MAIN();

@@ -6,9 +6,15 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 namespace bench {
@@ -51,6 +57,47 @@ void RunAsRatio(benchmark::State& state, Body&& body) {
   if (n > 0) ReportRatio(state, took.count() / double(n));
 }
 
+// This process's CPU time so far, user and system, in nanoseconds.
+inline double ProcessCpuNs() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  auto ns = [](const timeval& t) { return double(t.tv_sec) * 1e9 + double(t.tv_usec) * 1e3; };
+  return ns(usage.ru_utime) + ns(usage.ru_stime);
+}
+
+// A private configuration and runtime folder for the whole benchmark
+// process: the user's registry file is never touched and a running copy of
+// the program is never met.
+class PrivateHome {
+ public:
+  PrivateHome() {
+    std::string dir = (std::filesystem::temp_directory_path() / "tipsograph-bench-XXXXXX").string();
+    if (mkdtemp(dir.data()) == nullptr) return;
+    dir_ = dir;
+    setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
+  }
+  ~PrivateHome() {
+    std::error_code ignored;
+    if (!dir_.empty()) std::filesystem::remove_all(dir_, ignored);
+  }
+  PrivateHome(const PrivateHome&) = delete;
+  PrivateHome& operator=(const PrivateHome&) = delete;
+
+ private:
+  std::string dir_;
+};
+
 }  // namespace bench
+
+// BENCHMARK_MAIN inside a PrivateHome.
+#define TIPSOGRAPH_BENCHMARK_MAIN()      \
+  int main(int argc, char** argv) {      \
+    bench::PrivateHome home;             \
+    benchmark::Initialize(&argc, argv);  \
+    benchmark::RunSpecifiedBenchmarks(); \
+    benchmark::Shutdown();               \
+    return 0;                            \
+  }
 
 #endif
