@@ -10,6 +10,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdint>
 #include <limits>
 
@@ -56,16 +57,26 @@ void AddDrink(const DrinkEntry& drink, int32_t sex, int32_t weightKg, int64_t or
   const int64_t s = int64_t(drink.timeMinutes / 5) - origin;
 
   // Absorption: step s + i for i = 0 .. a - 1, inside 0 .. 99.
-  for (int64_t i = std::max<int64_t>(0, -s), last = std::min(a - 1, kCurveSteps - 1 - s); i <= last;
-       ++i) {
-    samples[s + i] += int32_t((i * d) / a);
-  }
+  const int64_t iFirst = std::max<int64_t>(0, -s);
+  const int64_t iLast = std::min(a - 1, kCurveSteps - 1 - s);
   // Elimination: step s + a + j for j = 0 .. n - 1, inside 0 .. 99.
   const int64_t e = s + a;
-  for (int64_t j = std::max<int64_t>(0, -e), last = std::min(n - 1, kCurveSteps - 1 - e); j <= last;
-       ++j) {
-    samples[e + j] += int32_t(((n - j) * d) / n);
+  const int64_t jFirst = std::max<int64_t>(0, -e);
+  const int64_t jLast = std::min(n - 1, kCurveSteps - 1 - e);
+
+  // Every product below is at most |d| times max(a, n). When that fits in
+  // 32 bits (any weight above a few kilograms) the steps divide in 32 bits,
+  // which is cheaper and gives the same truncated quotients.
+  if (std::abs(d) * std::max(a, n) <= std::numeric_limits<int32_t>::max()) {
+    const int32_t d32 = int32_t(d), a32 = int32_t(a), n32 = int32_t(n);
+    for (int64_t i = iFirst; i <= iLast; ++i) samples[s + i] += (int32_t(i) * d32) / a32;
+    for (int64_t j = jFirst; j <= jLast; ++j) {
+      samples[e + j] += ((n32 - int32_t(j)) * d32) / n32;
+    }
+    return;
   }
+  for (int64_t i = iFirst; i <= iLast; ++i) samples[s + i] += int32_t((i * d) / a);
+  for (int64_t j = jFirst; j <= jLast; ++j) samples[e + j] += int32_t(((n - j) * d) / n);
 }
 
 }  // namespace
