@@ -106,7 +106,9 @@ CTipsographApp::CTipsographApp(const FrameConfig* configuration)
   LoadLog();
 }
 
-CTipsographApp::~CTipsographApp() { SaveLog(); }
+CTipsographApp::~CTipsographApp() {
+  SaveLog();
+}
 
 void CTipsographApp::LoadLog() {
   int32_t count = 0;

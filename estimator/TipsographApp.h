@@ -66,7 +66,7 @@ class CTipsographApp : public CFrameApp {
   int32_t editTime;
   int32_t editGrams;
   int32_t editWithMeal;
-  int32_t limitHeight;  // pixels above the chart floor
+  int32_t limitHeight;           // pixels above the chart floor
   int32_t samples[kCurveSteps];  // mg/L per five-minute step
   int32_t heights[kCurveSteps];  // pixels, 0 to 200
 

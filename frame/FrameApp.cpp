@@ -108,13 +108,33 @@ HRESULT CFrameApp::SetError(LPCWSTR text, HRESULT code) {
   return 0;
 }
 
-HRESULT CFrameApp::OnInit() { return 0; }
-HRESULT CFrameApp::OnExit() { return 0; }
-HRESULT CFrameApp::OnCreateSurfaces(CGapiDisplay*, HINSTANCE) { return 0; }
-HRESULT CFrameApp::OnFrame(CGapiSurface*, DWORD) { return 0; }
-HRESULT CFrameApp::OnKeyDown(DWORD, GDKEYLIST*) { return 0; }
-HRESULT CFrameApp::OnKeyUp(DWORD, GDKEYLIST*) { return 0; }
-HRESULT CFrameApp::OnStylusDown(LONG, LONG) { return 0; }
-HRESULT CFrameApp::OnStylusUp(LONG, LONG) { return 0; }
-HRESULT CFrameApp::OnStylusDoubleClick(LONG, LONG) { return 0; }
-HRESULT CFrameApp::OnStylusMove(LONG, LONG) { return 0; }
+HRESULT CFrameApp::OnInit() {
+  return 0;
+}
+HRESULT CFrameApp::OnExit() {
+  return 0;
+}
+HRESULT CFrameApp::OnCreateSurfaces(CGapiDisplay*, HINSTANCE) {
+  return 0;
+}
+HRESULT CFrameApp::OnFrame(CGapiSurface*, DWORD) {
+  return 0;
+}
+HRESULT CFrameApp::OnKeyDown(DWORD, GDKEYLIST*) {
+  return 0;
+}
+HRESULT CFrameApp::OnKeyUp(DWORD, GDKEYLIST*) {
+  return 0;
+}
+HRESULT CFrameApp::OnStylusDown(LONG, LONG) {
+  return 0;
+}
+HRESULT CFrameApp::OnStylusUp(LONG, LONG) {
+  return 0;
+}
+HRESULT CFrameApp::OnStylusDoubleClick(LONG, LONG) {
+  return 0;
+}
+HRESULT CFrameApp::OnStylusMove(LONG, LONG) {
+  return 0;
+}

@@ -16,18 +16,18 @@
 #define WM_FRAME_MINIMIZE (WM_USER + 1)
 
 // frameFlags bits handed to OnFrame.
-#define FRAME_FLAG_LATE 0x1u      // the last frame wait found its time passed
-#define FRAME_FLAG_RESUMED 0x2u   // the thread has just come back from parking
+#define FRAME_FLAG_LATE 0x1u     // the last frame wait found its time passed
+#define FRAME_FLAG_RESUMED 0x2u  // the thread has just come back from parking
 
 // Filled by the program entry, copied whole by the frame.
 struct FrameConfig {
-  HINSTANCE instance;       // module of the window icon and the artwork
-  LPCWSTR appName;          // window title, prefix of the class name
-  UINT framesPerSecond;     // render rate; nonzero
-  UINT displayFlags;        // passed to CGapiDisplay::OpenDisplay
-  UINT displayMode;         // 0: leave the display's mode as it is
-  INT doubleClicks;         // nonzero: the window class gets double clicks
-  UINT iconId;              // low 16 bits: the window icon's resource id
+  HINSTANCE instance;    // module of the window icon and the artwork
+  LPCWSTR appName;       // window title, prefix of the class name
+  UINT framesPerSecond;  // render rate; nonzero
+  UINT displayFlags;     // passed to CGapiDisplay::OpenDisplay
+  UINT displayMode;      // 0: leave the display's mode as it is
+  INT doubleClicks;      // nonzero: the window class gets double clicks
+  UINT iconId;           // low 16 bits: the window icon's resource id
 };
 
 constexpr int kFrameTextMax = 260;

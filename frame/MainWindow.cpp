@@ -36,9 +36,9 @@ HRESULT CFrameApp::CreateMainWindow() {
     return E_FAIL;
   }
 
-  hwnd = CreateWindowExW(WS_EX_TOPMOST, windowClassName, config.appName, WS_VISIBLE,
-                         CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr,
-                         nullptr, config.instance, this);
+  hwnd = CreateWindowExW(WS_EX_TOPMOST, windowClassName, config.appName, WS_VISIBLE, CW_USEDEFAULT,
+                         CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr,
+                         config.instance, this);
   if (hwnd == nullptr) {
     SetError(TEXT("Could not create main window."), 0);
     return E_FAIL;

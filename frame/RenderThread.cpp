@@ -61,7 +61,8 @@ DWORD WINAPI RenderThreadMain(LPVOID parameter) {
       }
 
       if (!app->quitRequested && app->active) {
-        if (app->display.Flip() == GDERR_BACKBUFFERLOST) app->display.GetBackBuffer(&app->backBuffer);
+        if (app->display.Flip() == GDERR_BACKBUFFERLOST)
+          app->display.GetBackBuffer(&app->backBuffer);
       }
 
       frameFlags &= ~FRAME_FLAG_LATE;

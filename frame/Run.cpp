@@ -124,4 +124,3 @@ HRESULT CFrameApp::CloseFrameDisplay() {
   display.CloseDisplay();
   return 0;
 }
-

@@ -189,13 +189,18 @@ typedef DWORD(WINAPI* LPTHREAD_START_ROUTINE)(LPVOID parameter);
 HANDLE CreateEventW(LPSECURITY_ATTRIBUTES attributes, BOOL manualReset, BOOL initialState,
                     LPCWSTR name);
 BOOL EventModify(HANDLE event, DWORD function);
-inline BOOL SetEvent(HANDLE event) { return EventModify(event, EVENT_SET); }
-inline BOOL ResetEvent(HANDLE event) { return EventModify(event, EVENT_RESET); }
-inline BOOL PulseEvent(HANDLE event) { return EventModify(event, EVENT_PULSE); }
+inline BOOL SetEvent(HANDLE event) {
+  return EventModify(event, EVENT_SET);
+}
+inline BOOL ResetEvent(HANDLE event) {
+  return EventModify(event, EVENT_RESET);
+}
+inline BOOL PulseEvent(HANDLE event) {
+  return EventModify(event, EVENT_PULSE);
+}
 
-HANDLE CreateThread(LPSECURITY_ATTRIBUTES attributes, DWORD stackSize,
-                    LPTHREAD_START_ROUTINE start, LPVOID parameter, DWORD creationFlags,
-                    LPDWORD threadId);
+HANDLE CreateThread(LPSECURITY_ATTRIBUTES attributes, DWORD stackSize, LPTHREAD_START_ROUTINE start,
+                    LPVOID parameter, DWORD creationFlags, LPDWORD threadId);
 DWORD ResumeThread(HANDLE thread);
 BOOL GetExitCodeThread(HANDLE thread, LPDWORD exitCode);
 DWORD GetCurrentThreadId();

@@ -72,13 +72,21 @@ using fakekit::script;
 // Surfaces: no pixels, every call succeeds.
 CGapiSurface::CGapiSurface() = default;
 CGapiSurface::~CGapiSurface() = default;
-HRESULT CGapiSurface::CreateSurface(HINSTANCE, DWORD, LPCWSTR) { return 0; }
-HRESULT CGapiSurface::CreateSurface(DWORD, DWORD) { return 0; }
-HRESULT CGapiSurface::SetColorKey(COLORREF) { return 0; }
+HRESULT CGapiSurface::CreateSurface(HINSTANCE, DWORD, LPCWSTR) {
+  return 0;
+}
+HRESULT CGapiSurface::CreateSurface(DWORD, DWORD) {
+  return 0;
+}
+HRESULT CGapiSurface::SetColorKey(COLORREF) {
+  return 0;
+}
 HRESULT CGapiSurface::BltFast(LONG, LONG, CGapiSurface*, const RECT*, DWORD, const GDBLTFASTFX*) {
   return 0;
 }
-HRESULT CGapiSurface::FillRect(const RECT*, COLORREF, DWORD, const GDFILLRECTFX*) { return 0; }
+HRESULT CGapiSurface::FillRect(const RECT*, COLORREF, DWORD, const GDFILLRECTFX*) {
+  return 0;
+}
 HRESULT CGapiSurface::DrawLine(LONG, LONG, LONG, LONG, COLORREF, DWORD, const GDLINEFX*) {
   return 0;
 }
@@ -92,14 +100,24 @@ HRESULT CGapiSurface::DrawTextW(LONG, LONG, LPCWSTR, COLORREF, DWORD, const GDTE
   if (width != nullptr) *width = 0;
   return 0;
 }
-HRESULT CGapiSurface::GetBuffer(GDBUFFERDESC*) { return GDERR_NOSURFACE; }
-HRESULT CGapiSurface::ReleaseBuffer() { return 0; }
-DWORD CGapiSurface::GetWidth() const { return 0; }
-DWORD CGapiSurface::GetHeight() const { return 0; }
+HRESULT CGapiSurface::GetBuffer(GDBUFFERDESC*) {
+  return GDERR_NOSURFACE;
+}
+HRESULT CGapiSurface::ReleaseBuffer() {
+  return 0;
+}
+DWORD CGapiSurface::GetWidth() const {
+  return 0;
+}
+DWORD CGapiSurface::GetHeight() const {
+  return 0;
+}
 
 CGapiBitmapFont::CGapiBitmapFont() = default;
 CGapiBitmapFont::~CGapiBitmapFont() = default;
-HRESULT CGapiBitmapFont::CreateFont(DWORD, const GDFONTFX*) { return 0; }
+HRESULT CGapiBitmapFont::CreateFont(DWORD, const GDFONTFX*) {
+  return 0;
+}
 
 CGapiDisplay::CGapiDisplay() = default;
 CGapiDisplay::~CGapiDisplay() = default;

@@ -64,31 +64,69 @@ const WNDCLASSW kSameClass = [] {
 
 TEST_F(RunTest, FailureTable) {
   const FailureRow rows[] = {
-      {"no instance", nullptr, [](FrameConfig& c) { c.instance = nullptr; },
-       "Invalid configuration.", {}, false, E_FAIL},
-      {"no name", nullptr, [](FrameConfig& c) { c.appName = nullptr; }, "Invalid configuration.",
-       {}, false, E_FAIL},
-      {"no frame rate", nullptr, [](FrameConfig& c) { c.framesPerSecond = 0; },
-       "Invalid configuration.", {}, false, E_FAIL},
-      {"class taken", [](FrameConfig&, ScriptedApp&) { RegisterClassW(&kSameClass); }, nullptr,
-       "Could not register main window class.", {}, false, E_FAIL},
-      {"window refused", [](FrameConfig&, ScriptedApp& app) { app.failCreate = true; }, nullptr,
-       "Could not create main window.", {}, false, E_FAIL},
+      {"no instance",
+       nullptr,
+       [](FrameConfig& c) { c.instance = nullptr; },
+       "Invalid configuration.",
+       {},
+       false,
+       E_FAIL},
+      {"no name",
+       nullptr,
+       [](FrameConfig& c) { c.appName = nullptr; },
+       "Invalid configuration.",
+       {},
+       false,
+       E_FAIL},
+      {"no frame rate",
+       nullptr,
+       [](FrameConfig& c) { c.framesPerSecond = 0; },
+       "Invalid configuration.",
+       {},
+       false,
+       E_FAIL},
+      {"class taken",
+       [](FrameConfig&, ScriptedApp&) { RegisterClassW(&kSameClass); },
+       nullptr,
+       "Could not register main window class.",
+       {},
+       false,
+       E_FAIL},
+      {"window refused",
+       [](FrameConfig&, ScriptedApp& app) { app.failCreate = true; },
+       nullptr,
+       "Could not create main window.",
+       {},
+       false,
+       E_FAIL},
       {"mode refused",
-       [](FrameConfig&, ScriptedApp&) { fakekit::script().setDisplayMode = E_FAIL; }, nullptr,
-       "Could not change display mode.\nError code=0x80004005.", {"WM_DESTROY"}, true, E_FAIL},
+       [](FrameConfig&, ScriptedApp&) { fakekit::script().setDisplayMode = E_FAIL; },
+       nullptr,
+       "Could not change display mode.\nError code=0x80004005.",
+       {"WM_DESTROY"},
+       true,
+       E_FAIL},
       {"display refused",
-       [](FrameConfig&, ScriptedApp&) { fakekit::script().openDisplay = E_FAIL; }, nullptr,
-       "Could not open display.\nError code=0x80004005.", {"WM_DESTROY"}, true, E_FAIL},
+       [](FrameConfig&, ScriptedApp&) { fakekit::script().openDisplay = E_FAIL; },
+       nullptr,
+       "Could not open display.\nError code=0x80004005.",
+       {"WM_DESTROY"},
+       true,
+       E_FAIL},
       {"display driver missing",
        [](FrameConfig&, ScriptedApp&) { fakekit::script().openDisplay = HRESULT(0xC8660130); },
        nullptr,
        "Missing or incorrect file: \"gx.dll\". Please copy this file to the \\windows folder on "
        "this device.",
-       {"WM_DESTROY"}, true, HRESULT(0xC8660130)},
+       {"WM_DESTROY"},
+       true,
+       HRESULT(0xC8660130)},
       {"back buffer refused",
        [](FrameConfig&, ScriptedApp&) { fakekit::script().getBackBuffer = HRESULT(0xC8660010); },
-       nullptr, "Could not retrieve backbuffer.\nError code=0xc8660010.", {"WM_DESTROY"}, true,
+       nullptr,
+       "Could not retrieve backbuffer.\nError code=0xc8660010.",
+       {"WM_DESTROY"},
+       true,
        HRESULT(0xC8660010)},
       {"init fails silently",
        [](FrameConfig&, ScriptedApp& app) { app.onInit = [](ScriptedApp&) { return -5; }; },
@@ -110,7 +148,8 @@ TEST_F(RunTest, FailureTable) {
       {"exit hook fails",
        [](FrameConfig&, ScriptedApp& app) { app.onExit = [](ScriptedApp&) { return -8; }; },
        nullptr, "", kCleanUp, false, -8},
-      {"frame fails", [](FrameConfig&, ScriptedApp& app) {
+      {"frame fails",
+       [](FrameConfig&, ScriptedApp& app) {
          app.onFrame = [](ScriptedApp&, int index, DWORD) { return index == 1 ? -9 : 0; };
        },
        nullptr, "", kCleanUp, false, 0},
@@ -237,8 +276,8 @@ TEST_F(RunTest, ParkingAndResumingSetsTheResumedFlag) {
   for (size_t i = 0; i + 1 < flags.size(); ++i) EXPECT_EQ(flags[i], 0u) << i;
   EXPECT_EQ(flags.back(), 2u);
   EXPECT_EQ(fakekit::Count("WM_FRAME_MINIMIZE"), 1);
-  Calls order = fakekit::CallsAmong({"CloseInput", "SuspendDisplay", "OpenInput",
-                                     "ResumeDisplay", "StartTimer(100)", "OnFrame", "Flip"});
+  Calls order = fakekit::CallsAmong({"CloseInput", "SuspendDisplay", "OpenInput", "ResumeDisplay",
+                                     "StartTimer(100)", "OnFrame", "Flip"});
   // Parked: nothing drawn or flipped until the display is back; the last
   // frame asks to quit, so no flip follows it.
   auto parked = std::find(order.begin(), order.end(), "CloseInput");
@@ -263,8 +302,8 @@ TEST_F(RunTest, ModeChangeWhileParkedRunsFirstAfterActivation) {
   // From the resume on: the mode change comes before the next frame.
   auto resumed = std::find(order.begin(), order.end(), "ResumeDisplay");
   ASSERT_NE(resumed, order.end());
-  Calls expected = {"ResumeDisplay",    "StartTimer(100)", "SetDisplayMode(2)",
-                    "GetBackBuffer",    "OnCreateSurfaces", "StartTimer(100)",
+  Calls expected = {"ResumeDisplay", "StartTimer(100)",  "SetDisplayMode(2)",
+                    "GetBackBuffer", "OnCreateSurfaces", "StartTimer(100)",
                     "OnFrame"};
   EXPECT_EQ(Calls(resumed, order.end()), expected);
   EXPECT_EQ(fakekit::Count("SetDisplayMode(2)"), 1);
@@ -313,9 +352,9 @@ TEST_F(RunTest, FailedSurfacesAfterModeChangeEndTheRunQuietly) {
   EXPECT_EQ(app.errorText[0], 0);
   EXPECT_EQ(NewBoxes(), 0u);
   EXPECT_EQ(app.frames, 1);
-  EXPECT_EQ(fakekit::CallsAmong({"OnCreateSurfaces", "OnExit", "CloseDisplay", "WM_DESTROY"}),
-            (Calls{"OnCreateSurfaces", "OnCreateSurfaces", "OnExit", "CloseDisplay",
-                   "WM_DESTROY"}));
+  EXPECT_EQ(
+      fakekit::CallsAmong({"OnCreateSurfaces", "OnExit", "CloseDisplay", "WM_DESTROY"}),
+      (Calls{"OnCreateSurfaces", "OnCreateSurfaces", "OnExit", "CloseDisplay", "WM_DESTROY"}));
 }
 
 TEST_F(RunTest, QuitWhileParkedEndsTheRun) {

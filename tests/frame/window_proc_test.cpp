@@ -19,10 +19,13 @@ using frametest::TestConfig;
 using Calls = std::vector<std::string>;
 
 // Everything the procedure may call, kit and hooks alike.
-const Calls kWatched = {"OpenInput",  "CloseInput",    "ResumeDisplay", "SuspendDisplay",
-                        "StartTimer(100)", "GetKeyList", "OnKeyDown(65)", "OnKeyUp(65)",
-                        "OnStylusDown(11,22)", "OnStylusDown(65536,5)", "OnStylusUp(11,22)",
-                        "OnStylusDoubleClick(11,22)", "OnStylusMove(11,22)"};
+const Calls kWatched = {"OpenInput",           "CloseInput",
+                        "ResumeDisplay",       "SuspendDisplay",
+                        "StartTimer(100)",     "GetKeyList",
+                        "OnKeyDown(65)",       "OnKeyUp(65)",
+                        "OnStylusDown(11,22)", "OnStylusDown(65536,5)",
+                        "OnStylusUp(11,22)",   "OnStylusDoubleClick(11,22)",
+                        "OnStylusMove(11,22)"};
 
 struct Row {
   const char* name;
@@ -46,8 +49,8 @@ class WindowProcTest : public ::testing::Test {
     c.hInstance = TestConfig().instance;
     c.lpszClassName = u"WindowProcTest";
     RegisterClassW(&c);
-    window = CreateWindowExW(0, u"WindowProcTest", u"target", WS_VISIBLE, 0, 0, 240, 320,
-                             nullptr, nullptr, TestConfig().instance, nullptr);
+    window = CreateWindowExW(0, u"WindowProcTest", u"target", WS_VISIBLE, 0, 0, 240, 320, nullptr,
+                             nullptr, TestConfig().instance, nullptr);
     ASSERT_NE(window, nullptr);
   }
   void TearDown() override {
@@ -65,30 +68,94 @@ TEST_F(WindowProcTest, MessageTable) {
   const Row rows[] = {
       {"create", true, false, WM_CREATE, 0, 0, 0, {}, true, false},
       {"activation while active", true, false, WM_ACTIVATE, WA_ACTIVE, 0, 0, {}, true, false},
-      {"activation while inactive", false, false, WM_ACTIVATE, WA_CLICKACTIVE, 0, 0,
-       {"OpenInput", "ResumeDisplay", "StartTimer(100)"}, true, false},
+      {"activation while inactive",
+       false,
+       false,
+       WM_ACTIVATE,
+       WA_CLICKACTIVE,
+       0,
+       0,
+       {"OpenInput", "ResumeDisplay", "StartTimer(100)"},
+       true,
+       false},
       {"activation, high bits only", false, false, WM_ACTIVATE, 0x10000, 0, 0, {}, false, false},
       {"deactivation while quitting", true, true, WM_ACTIVATE, WA_INACTIVE, 0, 0, {}, true, true},
-      {"deactivation while inactive", false, false, WM_ACTIVATE, WA_INACTIVE, 0, 0, {}, false,
+      {"deactivation while inactive",
+       false,
+       false,
+       WM_ACTIVATE,
+       WA_INACTIVE,
+       0,
+       0,
+       {},
+       false,
        false},
-      {"key down", true, false, WM_KEYDOWN, 'A', 1, 0, {"GetKeyList", "OnKeyDown(65)"}, true,
+      {"key down",
+       true,
+       false,
+       WM_KEYDOWN,
+       'A',
+       1,
+       0,
+       {"GetKeyList", "OnKeyDown(65)"},
+       true,
        false},
       {"key auto-repeat", true, false, WM_KEYDOWN, 'A', 0x40000001, 0, {}, true, false},
-      {"key up", true, false, WM_KEYUP, 'A', LPARAM(0xC0000001u), 0,
-       {"GetKeyList", "OnKeyUp(65)"}, true, false},
+      {"key up",
+       true,
+       false,
+       WM_KEYUP,
+       'A',
+       LPARAM(0xC0000001u),
+       0,
+       {"GetKeyList", "OnKeyUp(65)"},
+       true,
+       false},
       {"close", true, false, WM_SYSCOMMAND, SC_CLOSE, 0, 0, {}, true, true},
       {"close, low bits set", true, false, WM_SYSCOMMAND, SC_CLOSE | 0xF, 0, 0, {}, true, true},
       {"other system command", true, false, WM_SYSCOMMAND, SC_RESTORE, 0, 0, {}, true, false},
       {"move while inactive", false, false, WM_MOUSEMOVE, 0, at, 0, {}, false, false},
-      {"move while active", true, false, WM_MOUSEMOVE, 0, at, 0, {"OnStylusMove(11,22)"}, true,
+      {"move while active",
+       true,
+       false,
+       WM_MOUSEMOVE,
+       0,
+       at,
+       0,
+       {"OnStylusMove(11,22)"},
+       true,
        false},
-      {"down while inactive", false, false, WM_LBUTTONDOWN, MK_LBUTTON, at, 0,
-       {"OnStylusDown(11,22)"}, false, false},
-      {"down, coordinates unsigned", true, false, WM_LBUTTONDOWN, MK_LBUTTON,
-       MAKELPARAM(65535, 3), 0, {"OnStylusDown(65536,5)"}, true, false},
+      {"down while inactive",
+       false,
+       false,
+       WM_LBUTTONDOWN,
+       MK_LBUTTON,
+       at,
+       0,
+       {"OnStylusDown(11,22)"},
+       false,
+       false},
+      {"down, coordinates unsigned",
+       true,
+       false,
+       WM_LBUTTONDOWN,
+       MK_LBUTTON,
+       MAKELPARAM(65535, 3),
+       0,
+       {"OnStylusDown(65536,5)"},
+       true,
+       false},
       {"up", true, false, WM_LBUTTONUP, 0, at, 0, {"OnStylusUp(11,22)"}, true, false},
-      {"double click", true, false, WM_LBUTTONDBLCLK, MK_LBUTTON, at, 0,
-       {"OnStylusDoubleClick(11,22)"}, true, false},
+      {"double click",
+       true,
+       false,
+       WM_LBUTTONDBLCLK,
+       MK_LBUTTON,
+       at,
+       0,
+       {"OnStylusDoubleClick(11,22)"},
+       true,
+       false},
       {"minimise while inactive", false, false, WM_FRAME_MINIMIZE, 0, 0, 0, {}, false, false},
       {"unknown message", true, false, WM_USER + 9, 1, 2, 0, {}, true, false},
   };
@@ -121,8 +188,8 @@ TEST_F(WindowProcTest, DeactivationTakesTheForegroundBack) {
   c.hInstance = TestConfig().instance;
   c.lpszClassName = u"WindowProcOther";
   RegisterClassW(&c);
-  HWND other = CreateWindowExW(0, u"WindowProcOther", u"other", WS_VISIBLE, 0, 0, 10, 10,
-                               nullptr, nullptr, TestConfig().instance, nullptr);
+  HWND other = CreateWindowExW(0, u"WindowProcOther", u"other", WS_VISIBLE, 0, 0, 10, 10, nullptr,
+                               nullptr, TestConfig().instance, nullptr);
   SetForegroundWindow(other);
   ASSERT_EQ(GetForegroundWindow(), other);
   ScriptedApp app(TestConfig());

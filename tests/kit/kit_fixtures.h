@@ -69,8 +69,8 @@ inline std::vector<uint8_t> EncodeGif(const GifPicture& picture) {
     EGifGCBToExtension(&gcb, block);
     ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, block) == GIF_OK;
   }
-  ok = ok && EGifPutImageDesc(gif, picture.left, picture.top, picture.width, picture.height, picture.interlace,
-                              picture.localMap ? map : nullptr) == GIF_OK;
+  ok = ok && EGifPutImageDesc(gif, picture.left, picture.top, picture.width, picture.height,
+                              picture.interlace, picture.localMap ? map : nullptr) == GIF_OK;
   // Interlaced images are written in pass order.
   std::vector<int> rows;
   if (picture.interlace) {

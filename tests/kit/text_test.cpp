@@ -114,8 +114,8 @@ TEST(BitmapFont, CellsFromTheRunsOfTheTopRow) {
   picture.height = 3;
   picture.palette = {{255, 0, 255}, {255, 255, 255}, {0, 255, 0}};
   picture.indices = {1, 1, 0, 1, 1, 1, 0, 1, 0,  // marks
-                  2, 2, 2, 2, 2, 2, 2, 2, 2,  // glyph rows: green
-                  0, 2, 0, 2, 0, 2, 0, 2, 0};
+                     2, 2, 2, 2, 2, 2, 2, 2, 2,  // glyph rows: green
+                     0, 2, 0, 2, 0, 2, 0, 2, 0};
   Resources res;
   res.Add(1, EncodeGif(picture));
   CGapiBitmapFont font;

@@ -16,7 +16,8 @@ namespace testsupport {
 class TempConfigHome {
  public:
   TempConfigHome() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tipsograph-test-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "tipsograph-test-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) std::abort();
     dir_ = pattern;
     previous_ = std::getenv("XDG_CONFIG_HOME") ? std::getenv("XDG_CONFIG_HOME") : "";
