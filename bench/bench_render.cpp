@@ -7,8 +7,12 @@
 #include <cstdlib>
 #include <memory>
 
+#include <platform/resources.h>
+
 #include "bench_util.h"
 #include "estimator/TipsographApp.h"
+
+extern const platform::ResourceModule kExecutableResources;
 
 namespace {
 
@@ -91,6 +95,23 @@ void BM_FrameSixteenDrinks(benchmark::State& state) {
   if (app->limitHeight >= 200) state.SkipWithError("no band: the log is not the one meant");
 }
 BENCHMARK(BM_FrameSixteenDrinks);
+
+// The same sixteen drinks with the program's own artwork and font, as the
+// running program draws them.
+void BM_FrameSixteenDrinksProductArtwork(benchmark::State& state) {
+  FrameConfig config{};
+  config.appName = u"Tipsograph";
+  config.framesPerSecond = 20;
+  CTipsographApp app(&config);
+  app.OnCreateSurfaces(nullptr, platform::InstanceOf(kExecutableResources));
+  app.sex = 0;
+  app.weightKg = 60;
+  app.drinkCount = kMaxDrinks;
+  for (int i = 0; i < kMaxDrinks; ++i) app.drinks[i] = {1080 + 15 * i, 20, 1};
+  RunFrames(state, app);
+  if (app.limitHeight >= 200) state.SkipWithError("no band: the log is not the one meant");
+}
+BENCHMARK(BM_FrameSixteenDrinksProductArtwork);
 
 }  // namespace
 
