@@ -1,5 +1,6 @@
 // Threads: a thread is a waitable object, signalled once its start routine
 // has returned. A thread created suspended runs nothing until ResumeThread.
+#include <platform/test_seams.h>
 #include "kernel.h"
 
 #include <pthread.h>
@@ -111,11 +112,27 @@ std::shared_ptr<ThreadState> FindThread(DWORD id) {
 
 }  // namespace platform::kernel
 
+namespace {
+
+// A failure asked for by a test: the error code, or kNoFailure.
+constexpr int64_t kNoFailure = -1;
+std::atomic<int64_t> failNextCreateThread{kNoFailure};
+
+}  // namespace
+
+void platform::testing::FailNextCreateThread(DWORD error) {
+  failNextCreateThread = error;
+}
+
 HANDLE CreateThread(LPSECURITY_ATTRIBUTES, DWORD stackSize, LPTHREAD_START_ROUTINE start,
                     LPVOID parameter, DWORD creationFlags, LPDWORD threadId) {
   using namespace platform::kernel;
   if (start == nullptr || (creationFlags & ~CREATE_SUSPENDED) != 0) {
     SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  if (int64_t error = failNextCreateThread.exchange(kNoFailure); error != kNoFailure) {
+    SetLastError(DWORD(error));
     return nullptr;
   }
   auto thread = std::make_shared<Thread>(start, parameter, (creationFlags & CREATE_SUSPENDED) != 0);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <platform/headless.h>
+#include <platform/test_seams.h>
 
 #include <algorithm>
 #include <atomic>
@@ -144,6 +145,14 @@ TEST_F(RunTest, FailureTable) {
          app.onCreateSurfaces = [](ScriptedApp&, int) { return -7; };
        },
        nullptr, "", kCleanUp, false, -7},
+      {"thread refused",
+       [](FrameConfig&, ScriptedApp&) {
+         platform::testing::FailNextCreateThread(ERROR_NOT_ENOUGH_MEMORY);
+       },
+       nullptr, "Could not create primary thread.\nError code=0x8.", kCleanUp, true, E_FAIL},
+      {"thread refused without a code",
+       [](FrameConfig&, ScriptedApp&) { platform::testing::FailNextCreateThread(0); }, nullptr,
+       "Could not create primary thread.", kCleanUp, true, E_FAIL},
       {"normal end", nullptr, nullptr, "", kCleanUp, false, 0},
       {"exit hook fails",
        [](FrameConfig&, ScriptedApp& app) { app.onExit = [](ScriptedApp&) { return -8; }; },
