@@ -222,6 +222,7 @@ class SdlScreen final : public DeviceScreen {
     if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, utf8Title.c_str(), utf8Text.c_str(),
                                  sdlWindow_) != 0) {
       std::fprintf(stderr, "%s: %s\n", utf8Title.c_str(), utf8Text.c_str());
+      std::fprintf(stderr, "(no dialog: %s)\n", SDL_GetError());
     }
   }
 

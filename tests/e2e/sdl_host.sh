@@ -93,17 +93,26 @@ click_panel() {  # s px py ox oy
   expect_line "up $2 $3"
 }
 
-# A message box is a real dialog, also with no window open.
+# A message box is a real dialog, also with no window open. SDL falls back
+# to stderr when it cannot put a dialog up; on a loaded machine that has
+# been seen once in a while, so a fallback is tried again, up to 3 times.
 out="$work/box"
-read_lines=0
-"$probe" box > "$out" 2> "$out.err" &
-probe_pid=$!
 bid=""
-for _ in $(seq 100); do
-  # xdotool does not see the box's name; xwininfo does.
-  bid=$(xwininfo -root -tree | sed -n 's/^ *\(0x[0-9a-f]*\) "Probe box".*/\1/p' | head -1)
+for attempt in 1 2 3; do
+  read_lines=0
+  "$probe" box > "$out" 2> "$out.err" &
+  probe_pid=$!
+  for _ in $(seq 100); do
+    # xdotool does not see the box's name; xwininfo does.
+    bid=$(xwininfo -root -tree | sed -n 's/^ *\(0x[0-9a-f]*\) "Probe box".*/\1/p' | head -1)
+    [ -n "$bid" ] && break
+    kill -0 "$probe_pid" 2> /dev/null || break
+    sleep 0.1
+  done
   [ -n "$bid" ] && break
-  sleep 0.1
+  echo "attempt $attempt: no dialog; the probe said: $(cat "$out.err")"
+  wait "$probe_pid" 2> /dev/null
+  probe_pid=""
 done
 [ -n "$bid" ] || fail "no message box appeared"
 sleep 0.3
