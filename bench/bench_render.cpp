@@ -85,14 +85,20 @@ void BM_FrameDefaultLog(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameDefaultLog);
 
+// Sixteen drinks from 18:00 for a woman of 60 kg: the band and both list
+// columns.
+void RunSixteenDrinks(benchmark::State& state, CTipsographApp& app) {
+  app.sex = 0;
+  app.weightKg = 60;
+  app.drinkCount = kMaxDrinks;
+  for (int i = 0; i < kMaxDrinks; ++i) app.drinks[i] = {1080 + 15 * i, 20, 1};
+  RunFrames(state, app);
+  if (app.limitHeight >= 200) state.SkipWithError("no band: the log is not the one meant");
+}
+
 void BM_FrameSixteenDrinks(benchmark::State& state) {
   auto app = MakeApp();
-  app->sex = 0;
-  app->weightKg = 60;
-  app->drinkCount = kMaxDrinks;
-  for (int i = 0; i < kMaxDrinks; ++i) app->drinks[i] = {1080 + 15 * i, 20, 1};
-  RunFrames(state, *app);
-  if (app->limitHeight >= 200) state.SkipWithError("no band: the log is not the one meant");
+  RunSixteenDrinks(state, *app);
 }
 BENCHMARK(BM_FrameSixteenDrinks);
 
@@ -104,12 +110,7 @@ void BM_FrameSixteenDrinksProductArtwork(benchmark::State& state) {
   config.framesPerSecond = 20;
   CTipsographApp app(&config);
   app.OnCreateSurfaces(nullptr, platform::InstanceOf(kExecutableResources));
-  app.sex = 0;
-  app.weightKg = 60;
-  app.drinkCount = kMaxDrinks;
-  for (int i = 0; i < kMaxDrinks; ++i) app.drinks[i] = {1080 + 15 * i, 20, 1};
-  RunFrames(state, app);
-  if (app.limitHeight >= 200) state.SkipWithError("no band: the log is not the one meant");
+  RunSixteenDrinks(state, app);
 }
 BENCHMARK(BM_FrameSixteenDrinksProductArtwork);
 
