@@ -3,7 +3,9 @@
 # It sets DISPLAY and xvfb_pid, or prints why no display could be had and
 # returns 1. Several scripts may start their servers at the same moment:
 # each picks a free display itself, and one that loses a race for a number
-# (or starts but never answers) is replaced by another.
+# (or starts but never answers) is replaced by another. The server never
+# resets: by default it does whenever its last client leaves, and a
+# program connecting at that moment (the next run of a test) is refused.
 
 xvfb_start() {
   local work=$1 geometry=$2 try
@@ -16,7 +18,7 @@ xvfb_start() {
   fi
   for try in 1 2 3 4 5; do
     rm -f "$work/display"
-    Xvfb -displayfd 3 -screen 0 "$geometry" -nolisten tcp 3> "$work/display" 2> "$work/xvfb.log" &
+    Xvfb -displayfd 3 -screen 0 "$geometry" -nolisten tcp -noreset 3> "$work/display" 2> "$work/xvfb.log" &
     xvfb_pid=$!
     local display="" _
     for _ in $(seq 200); do
