@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -28,6 +29,7 @@
 
 #include "ReportFormat.h"
 #include "estimator/Report.h"
+#include "estimator/TipsographApp.h"
 
 extern char** environ;
 
@@ -71,7 +73,7 @@ class ReportCliTest : public ::testing::Test {
     fs::remove_all(root_, ignored);
   }
 
-  fs::path config() const { return root_ / "config"; }
+  fs::path config() const { return config_.empty() ? root_ / "config" : config_; }
   fs::path runtime() const { return root_ / "run"; }
   fs::path store() const { return config() / "tipsograph" / "registry.reg"; }
 
@@ -148,6 +150,7 @@ class ReportCliTest : public ::testing::Test {
   }
 
   fs::path root_;
+  fs::path config_;  // empty: root_/config
   std::set<pid_t> running_;
 };
 
@@ -330,6 +333,76 @@ TEST_F(ReportCliTest, NoStoreYetIsTheFirstStart) {
   EXPECT_NE(outcome.err.find("no log saved yet"), std::string::npos) << outcome.err;
   EXPECT_EQ(outcome.out.rfind("A man of 70 kg, 1 drink from 12:15.\n", 0), 0u) << outcome.out;
   EXPECT_TRUE(FolderState(store().parent_path()) == before);
+}
+
+// Hand-edited stores: the report loads the log the program loads, and its
+// steps are the program's chart.
+TEST_F(ReportCliTest, TheStoredLogIsTheOneTheProgramLoads) {
+  const std::string header =
+      "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software\\Morvel\\Tipsograph]\n";
+  const std::string longText = "\"" + std::string(200, '7') + "\"";
+  const std::string stores[] = {
+      // A count of 5 with entry 3 missing, times past midnight, a meal flag
+      // of 2, a sex of 2.
+      header +
+          "\"nbmoment\"=\"5\"\n\"data_0\"=\"1410/20/1\"\n\"data_1\"=\"30/40/0\"\n"
+          "\"data_2\"=\"1450/12/2\"\n\"data_4\"=\"735/20/1\"\n\"weight\"=\"82\"\n"
+          "\"sex\"=\"2\"\n",
+      // No count: the first start's log, whatever else is stored.
+      header + "\"data_0\"=\"1200/30/0\"\n\"weight\"=\"60\"\n",
+      // Texts without their terminator, a weight stored as a number, the
+      // key written in other letters.
+      "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\software\\MORVEL\\tipsograph]\n"
+      "\"nbmoment\"=hex(1):32,00\n\"data_0\"=\"720/50/0\"\n"
+      "\"data_1\"=hex(1):37,00,35,00,30,00,2f,00,33,00,30,00,2f,00,31,00\n"
+      "\"weight\"=dword:00000046\n\"sex\"=\"1\"\n",
+      // A weight too long to be read, entries that do not parse.
+      header +
+          "\"nbmoment\"=\"3\"\n\"data_0\"=\"1260/x/1\"\n\"data_1\"=\"1275/15\"\n"
+          "\"data_2\"=\" +1290/ 25/1junk\"\n\"weight\"=" +
+          longText + "\n\"sex\"=\"0\"\n",
+  };
+  const char* previous = std::getenv("XDG_CONFIG_HOME");
+  const std::string restore = previous != nullptr ? previous : "";
+  int n = 0;
+  for (const std::string& text : stores) {
+    SCOPED_TRACE(::testing::Message() << "store " << n);
+    config_ = root_ / ("store-" + std::to_string(n++));
+    fs::create_directories(config() / "tipsograph");
+    WriteStore(text);
+    Outcome outcome = Report({"--json"});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    const json report = json::parse(outcome.out);
+
+    // The program's own load of the same store (it saves into it when it
+    // is destroyed, after the report has read it).
+    setenv("XDG_CONFIG_HOME", config().c_str(), 1);
+    FrameConfig frameConfig{};
+    frameConfig.appName = u"Tipsograph";
+    frameConfig.framesPerSecond = 20;
+    auto app = std::make_unique<CTipsographApp>(&frameConfig);
+    EXPECT_EQ(report["person"]["weight_kg"], app->weightKg);
+    EXPECT_EQ(report["person"]["sex"], app->sex == 1 ? "man" : "woman");
+    ASSERT_EQ(report["drinks"].size(), size_t(app->drinkCount));
+    for (int i = 0; i < app->drinkCount; ++i) {
+      EXPECT_EQ(report["drinks"][i]["minute_of_day"], app->drinks[i].timeMinutes) << i;
+      EXPECT_EQ(report["drinks"][i]["grams"], app->drinks[i].grams) << i;
+      EXPECT_EQ(report["drinks"][i]["with_meal"], app->drinks[i].withMeal == 1) << i;
+    }
+    if (app->drinkCount > 0) {
+      app->ComputeCurve();
+      ASSERT_GE(report["steps"].size(), size_t(kCurveSteps));
+      for (int k = 0; k < kCurveSteps; ++k) {
+        ASSERT_EQ(report["steps"][k]["mg_per_l"], app->samples[k]) << "step " << k;
+      }
+    }
+    app.reset();
+    if (previous != nullptr) {
+      setenv("XDG_CONFIG_HOME", restore.c_str(), 1);
+    } else {
+      unsetenv("XDG_CONFIG_HOME");
+    }
+  }
 }
 
 // A store the program would set aside is only reported, even while its lock
