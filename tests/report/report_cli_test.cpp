@@ -84,15 +84,18 @@ class ReportCliTest : public ::testing::Test {
   }
 
   // Starts program with args, its environment this one's but for the
-  // configuration and runtime folders; output goes to files named tag.
+  // configuration and runtime folders and the headless screen; output goes
+  // to files named tag.
   pid_t Start(const char* program, const std::vector<std::string>& args, const std::string& tag) {
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) {
       std::string entry = *e;
-      if (entry.rfind("XDG_CONFIG_HOME=", 0) != 0 && entry.rfind("XDG_RUNTIME_DIR=", 0) != 0) {
+      if (entry.rfind("XDG_CONFIG_HOME=", 0) != 0 && entry.rfind("XDG_RUNTIME_DIR=", 0) != 0 &&
+          entry.rfind("TIPSOGRAPH_HOST=", 0) != 0) {
         env.push_back(entry);
       }
     }
+    env.push_back("TIPSOGRAPH_HOST=headless");
     env.push_back("XDG_CONFIG_HOME=" + config().string());
     env.push_back("XDG_RUNTIME_DIR=" + runtime().string());
     std::vector<std::string> argv = {program};
@@ -304,6 +307,13 @@ TEST_F(ReportCliTest, ALogFromTheOptions) {
   Outcome outcome = Report(asJson);
   ASSERT_EQ(outcome.status, 0) << outcome.err;
   EXPECT_EQ(json::parse(outcome.out), json::parse(JsonText(log, ReportCurve(log))));
+
+  // A picture that cannot be written is said so, exit 1.
+  std::vector<std::string> nowhere = args;
+  nowhere.insert(nowhere.end(), {"--png", (root_ / "no-such-folder" / "x.png").string()});
+  Outcome failed = Report(nowhere);
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_NE(failed.err.find("tipsograph-report: could not write"), std::string::npos) << failed.err;
 
   // The empty list is a log too.
   Outcome empty = Report({"--log", "", "--weight", "70", "--sex", "man"});
