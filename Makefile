@@ -6,7 +6,7 @@ COMMA := ,
 JOBS ?= $(shell nproc)
 
 PACKAGES := build-essential cmake pkg-config clang libclang-rt-14-dev \
-	libsdl2-dev libgif-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev \
+	libsdl2-dev libgif-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev \
 	xvfb xauth xdotool x11-utils x11-apps xfonts-base imagemagick
 
 SUDO := $(if $(filter 0,$(shell id -u)),,sudo)
