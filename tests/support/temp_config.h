@@ -10,6 +10,7 @@
 #include <string>
 
 #include <unistd.h>
+#include <windows.h>
 
 namespace testsupport {
 
@@ -25,6 +26,7 @@ class TempConfigHome {
     setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
   }
   ~TempConfigHome() {
+    RegFlushKey(HKEY_CURRENT_USER);  // what the test wrote goes to its own folder
     if (hadPrevious_) {
       setenv("XDG_CONFIG_HOME", previous_.c_str(), 1);
     } else {
@@ -39,7 +41,9 @@ class TempConfigHome {
   std::filesystem::path dir() const { return dir_; }
   std::filesystem::path registryFile() const { return dir_ / "tipsograph" / "registry.reg"; }
 
+  // The file with every change made so far committed.
   std::string ReadRegistryFile() const {
+    RegFlushKey(HKEY_CURRENT_USER);
     std::ifstream in(registryFile(), std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
