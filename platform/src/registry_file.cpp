@@ -405,11 +405,11 @@ LONG Store::Commit(const Location& where, const std::vector<Edit>& edits) {
   }
   if (!Current()) Load(where, true);
   if (blocked_) return ERROR_REGISTRY_IO_FAILED;  // said when it was read
-  Document next = document_;
+  Document next;
   bool changed = false;
   std::string why;
   std::string target;
-  bool ok = next.Apply(edits, &changed, &why);
+  bool ok = document_.Apply(edits, &next, &changed, &why);
   if (ok && !changed) return ERROR_SUCCESS;
   ok = ok && Target(path_, &target, &why) && SaveAtomically(target, next.Bytes(), &why);
   if (!ok) {

@@ -656,7 +656,8 @@ const Value* Document::Find(std::u16string_view path, std::u16string_view name) 
   return value == key->second.values.end() ? nullptr : &value->second.value;
 }
 
-bool Document::Apply(const std::vector<Edit>& edits, bool* changed, std::string* why) {
+bool Document::Apply(const std::vector<Edit>& edits, Document* result, bool* changed,
+                     std::string* why) const {
   *changed = false;
   // Changes to the text, each at a place in it: a line replaced, or lines
   // inserted after a key's last line. New keys go to the end, in order.
@@ -782,10 +783,8 @@ bool Document::Apply(const std::vector<Edit>& edits, bool* changed, std::string*
     *why = "the file would be larger than " + std::to_string(kMaxFileBytes >> 20) + " MiB";
     return false;
   }
-  Document next;
-  if (!next.ParseText(std::move(out), why)) return false;
-  next.encoding_ = encoding_;
-  *this = std::move(next);
+  if (!result->ParseText(std::move(out), why)) return false;
+  result->encoding_ = encoding_;
   *changed = true;
   return true;
 }

@@ -80,12 +80,13 @@ class Document {
   // Null when the key or the value is absent.
   const Value* Find(std::u16string_view path, std::u16string_view name) const;
 
-  // Applies a batch of changes in one pass over the text, in order, as if
-  // one after the other; true when the text changed. Parents of a new key
+  // The document with a batch of changes applied, in order, as if one
+  // after the other, made in one pass over the text; changed tells whether
+  // the text changed (result is then left as it was). Parents of a new key
   // need no lines of their own: a key implies its parents. False with a
-  // reason in why (and the document unchanged) when the result would break
-  // one of the file's limits.
-  bool Apply(const std::vector<Edit>& edits, bool* changed, std::string* why);
+  // reason in why when the result would break one of the file's limits.
+  bool Apply(const std::vector<Edit>& edits, Document* result, bool* changed,
+             std::string* why) const;
 
  private:
   enum class Encoding { kUtf8, kUtf8Bom, kUtf16Le };

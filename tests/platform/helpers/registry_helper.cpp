@@ -6,6 +6,11 @@
 //     Prints "ready" once the window is up.
 //   registry_helper get <name>
 //     prints the value's text, or "absent".
+//   registry_helper start-save
+//     what a start and an exit do with the file: reads the drink log's
+//     count, saves two values and commits; prints the count as get does,
+//     "saved <error>", and "peak <kB>", the most memory the process has
+//     held since it started (its own high-water mark, not its parent's).
 #include <windows.h>
 
 #include <cstdio>
@@ -89,11 +94,29 @@ int Get(const std::string& name) {
   return 0;
 }
 
+int StartAndSave() {
+  Get("nbmoment");
+  Write("weight", "80");
+  Write("sex", "0");
+  std::printf("saved %ld\n", static_cast<long>(RegFlushKey(HKEY_CURRENT_USER)));
+  long peak = -1;
+  if (std::FILE* status = std::fopen("/proc/self/status", "r")) {
+    char line[256];
+    while (std::fgets(line, sizeof line, status) != nullptr) {
+      if (std::strncmp(line, "VmHWM:", 6) == 0) peak = std::atol(line + 6);
+    }
+    std::fclose(status);
+  }
+  std::printf("peak %ld\n", peak);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "exit-save") == 0) return ExitSave(argv[2], std::atoi(argv[3]));
   if (argc == 3 && std::strcmp(argv[1], "get") == 0) return Get(argv[2]);
-  std::fprintf(stderr, "usage: registry_helper exit-save <tag> <count> | get <name>\n");
+  if (argc == 2 && std::strcmp(argv[1], "start-save") == 0) return StartAndSave();
+  std::fprintf(stderr, "usage: registry_helper exit-save <tag> <count> | get <name> | start-save\n");
   return 1;
 }
