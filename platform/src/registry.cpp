@@ -62,6 +62,7 @@ struct Registry {
   uintptr_t next = 0x1000;
   Store store;
   Batch batch;
+  bool hooked = false;     // the exit's commit is registered: the registry is in use
   bool committer = false;  // this process has its committing thread
   bool forked = false;     // a copy made by fork, which starts no thread
   bool final = false;      // the exit's commit is done
@@ -132,12 +133,13 @@ void AfterForkInChild() {
   registry.mutex.unlock();
 }
 
-void InstallHooks() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    std::atexit(CommitAtExit);
-    pthread_atfork(BeforeFork, AfterForkInParent, AfterForkInChild);
-  });
+// From the first use of the registry on, the process commits as it exits;
+// called with the registry's lock held.
+void InstallHooks(Registry& registry) {
+  if (registry.hooked) return;
+  registry.hooked = true;
+  std::atexit(CommitAtExit);
+  pthread_atfork(BeforeFork, AfterForkInParent, AfterForkInChild);
 }
 
 // A copy made by fork commits a batch that is due when it next calls in.
@@ -171,7 +173,7 @@ void AddEdit(Registry& registry, const Location& where, Edit edit) {
   } else {
     batch.edits.push_back(std::move(edit));
   }
-  InstallHooks();
+  InstallHooks(registry);
   if (!registry.committer && !registry.forked) {
     registry.committer = true;
     std::thread(Committer).detach();
@@ -260,6 +262,7 @@ LONG ValueName(LPCWSTR name, std::u16string* out) {
 
 // The file's current state; with no home to keep it in, an empty registry.
 bool Refresh(Registry& registry, Location* where) {
+  InstallHooks(registry);
   CommitIfDue(registry);
   if (!platform::registry::Locate(where)) {
     registry.store.Forget();
@@ -305,6 +308,8 @@ namespace platform::registry {
 bool AwaitFinalCommit(std::chrono::milliseconds bound) {
   Registry& registry = TheRegistry();
   std::unique_lock<std::mutex> lock(registry.mutex);
+  // A process that never used the registry has nothing to commit.
+  if (!registry.hooked) return true;
   return registry.changed.wait_for(lock, bound, [&] { return registry.final; });
 }
 
