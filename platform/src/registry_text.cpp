@@ -191,34 +191,6 @@ bool ParseQuoted(std::string_view s, size_t* pos, std::u16string* out, std::stri
   return true;
 }
 
-// Where the value part of a value line starts, or npos.
-size_t ValueStart(std::string_view s) {
-  size_t p = 0;
-  while (p < s.size() && IsSpace(s[p])) ++p;
-  if (p < s.size() && s[p] == '@') {
-    ++p;
-  } else if (p < s.size() && s[p] == '"') {
-    std::u16string name;
-    std::string why;
-    if (!ParseQuoted(s, &p, &name, &why)) return std::string_view::npos;
-  } else {
-    return std::string_view::npos;
-  }
-  while (p < s.size() && IsSpace(s[p])) ++p;
-  if (p >= s.size() || s[p] != '=') return std::string_view::npos;
-  ++p;
-  while (p < s.size() && IsSpace(s[p])) ++p;
-  return p;
-}
-
-// A hex value whose line ends in '\' goes on in the next line.
-bool Continues(std::string_view s) {
-  size_t p = ValueStart(s);
-  if (p == std::string_view::npos || !StartsWithNoCase(s.substr(p), "hex")) return false;
-  std::string_view rest = TrimRight(s);
-  return !rest.empty() && rest.back() == '\\';
-}
-
 bool ParseBytes(std::string_view list, std::vector<BYTE>* out, std::string* why) {
   out->clear();
   if (Trim(list).empty()) return true;
@@ -556,24 +528,10 @@ bool Document::ParseText(std::string whole, std::string* reason) {
     if (section == Section::kIgnored) continue;
     if (section == Section::kNone) return fail(first, "a value outside any key");
 
-    // A value, perhaps continued over further lines; joined in place, as a
-    // long list has thousands of lines.
-    joined.assign(content);
-    for (bool more = Continues(joined); more;) {
-      if (pos >= all.size()) return fail(first, "the value's next line is missing");
-      pos = next(pos, &content);
-      ++lineNumber;
-      if (content.size() > kMaxLineBytes) {
-        return fail(lineNumber,
-                    "a line longer than " + std::to_string(kMaxLineBytes >> 20) + " MiB");
-      }
-      if (!CheckLineText(content, &why)) return fail(lineNumber, why);
-      joined.resize(TrimRight(joined).size() - 1);
-      more = TrimRight(content).ends_with('\\');
-      joined += TrimLeft(content);
-      if (joined.size() > kMaxFileBytes) return fail(first, "a value longer than the file");
-    }
-    std::string_view s = joined;
+    // A value: its name, '=', and what it holds, which a hex list may
+    // continue over further lines (joined in place: a long list has
+    // thousands of lines).
+    std::string_view s = content;
     size_t p = 0;
     while (IsSpace(s[p])) ++p;
     std::u16string name;
@@ -587,9 +545,29 @@ bool Document::ParseText(std::string whole, std::string* reason) {
     if (name.size() > kMaxValueNameUnits) {
       return fail(first, "a value name longer than " + std::to_string(kMaxValueNameUnits));
     }
-    size_t start = ValueStart(s);
-    if (start == std::string_view::npos) return fail(first, "no '=' after the value name");
-    std::string_view rhs = TrimRight(s.substr(start));
+    while (p < s.size() && IsSpace(s[p])) ++p;
+    if (p >= s.size() || s[p] != '=') return fail(first, "no '=' after the value name");
+    ++p;
+    while (p < s.size() && IsSpace(s[p])) ++p;
+    std::string_view rhs = TrimRight(s.substr(p));
+    if (StartsWithNoCase(rhs, "hex") && rhs.ends_with('\\')) {
+      joined.assign(rhs);
+      for (bool more = true; more;) {
+        if (pos >= all.size()) return fail(first, "the value's next line is missing");
+        pos = next(pos, &content);
+        ++lineNumber;
+        if (content.size() > kMaxLineBytes) {
+          return fail(lineNumber,
+                      "a line longer than " + std::to_string(kMaxLineBytes >> 20) + " MiB");
+        }
+        if (!CheckLineText(content, &why)) return fail(lineNumber, why);
+        joined.resize(TrimRight(joined).size() - 1);
+        more = TrimRight(content).ends_with('\\');
+        joined += TrimLeft(content);
+        if (joined.size() > kMaxFileBytes) return fail(first, "a value longer than the file");
+      }
+      rhs = TrimRight(std::string_view(joined));
+    }
     Value value;
     if (rhs.starts_with('"')) {
       std::u16string string;

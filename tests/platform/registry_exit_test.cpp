@@ -37,6 +37,14 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kEntries = 16;
 
+// Every run starts a program; under a sanitizer a start costs many times
+// as much, and fewer runs cover the sweep (the plain build runs them all).
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr int kRunScale = 5;
+#else
+constexpr int kRunScale = 1;
+#endif
+
 // The file a run of the helper with this tag saves over a file made by
 // LogText: the same lines, each value replaced where it stands.
 std::string LogText(const std::string& tag, const std::string& padding = "") {
@@ -268,14 +276,14 @@ void SweepSecondSignal(ExitSaveTest* test, int second, int runs,
 
 TEST_F(ExitSaveTest, ASecondSignalDuringTheExitWaitsForTheSave) {
   SweepSecondSignal(
-      this, SIGTERM, 120, [&] { return CalibrateExit("new-log"); },
+      this, SIGTERM, 120 / kRunScale, [&] { return CalibrateExit("new-log"); },
       [&](const std::string& text) { PutOld(text); }, [&] { return Start("new-log"); },
       [&] { return ReadFile(File()); }, [&] { return Entries(); });
 }
 
 TEST_F(ExitSaveTest, SigkillAtAnyPointOfTheExitLeavesOneWholeLog) {
   SweepSecondSignal(
-      this, SIGKILL, 120, [&] { return CalibrateExit("new-log"); },
+      this, SIGKILL, 120 / kRunScale, [&] { return CalibrateExit("new-log"); },
       [&](const std::string& text) { PutOld(text); }, [&] { return Start("new-log"); },
       [&] { return ReadFile(File()); }, [&] { return Entries(); });
 }
@@ -310,7 +318,7 @@ TEST_F(ExitSaveTest, AFileSizeLimitFailsTheSaveWholeAndTheProgramEndsNormally) {
 // Copies that end at the same moment: the last to save wins whole.
 TEST_F(ExitSaveTest, ThreeCopiesEndingTogetherLeaveOneCopysLog) {
   const std::string tags[] = {"copy-1", "copy-2", "copy-3"};
-  for (int run = 0; run < 40; ++run) {
+  for (int run = 0; run < 40 / kRunScale; ++run) {
     PutOld(LogText("old-ab"));
     std::vector<std::unique_ptr<Helper>> copies;
     for (int copy = 0; copy < 3; ++copy) copies.push_back(Start(tags[copy], copy));
