@@ -62,7 +62,7 @@ struct Registry {
   uintptr_t next = 0x1000;
   Store store;
   Batch batch;
-  bool hooked = false;     // the exit's commit is registered: the registry is in use
+  bool hooked = false;     // the exit's commit is registered
   bool committer = false;  // this process has its committing thread
   bool forked = false;     // a copy made by fork, which starts no thread
   bool final = false;      // the exit's commit is done
@@ -308,8 +308,9 @@ namespace platform::registry {
 bool AwaitFinalCommit(std::chrono::milliseconds bound) {
   Registry& registry = TheRegistry();
   std::unique_lock<std::mutex> lock(registry.mutex);
-  // A process that never used the registry has nothing to commit.
-  if (!registry.hooked) return true;
+  // A process that has not used the registry yet may still do so as it
+  // ends (a save in a destructor): its exit is waited for all the same.
+  InstallHooks(registry);
   return registry.changed.wait_for(lock, bound, [&] { return registry.final; });
 }
 

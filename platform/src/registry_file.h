@@ -62,8 +62,9 @@ class Store {
 };
 
 // The process's end, as the signal handling sees it: waits until the
-// registry's final commit (made as the process exits) is done, or until the
-// bound has passed; true when it is done.
+// registry's final commit (made as the process exits, whether or not it
+// used the registry before) is done, or until the bound has passed; true
+// when it is done.
 bool AwaitFinalCommit(std::chrono::milliseconds bound);
 // Commits whatever changes are pending, now.
 void CommitPending();

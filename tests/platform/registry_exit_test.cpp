@@ -267,6 +267,8 @@ void SweepSecondSignal(ExitSaveTest* test, int second, int runs,
                                 << span * run / runs << " us, a mixed file:\n"
                                 << now;
     if (second != SIGKILL) {
+      // The second signal waited for the save.
+      ASSERT_TRUE(isNew) << "run " << run << ": the old log is still there";
       ASSERT_TRUE(entries().empty()) << "run " << run << ": " << entries()[0] << " left behind";
     }
   }
