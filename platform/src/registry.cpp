@@ -20,6 +20,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -48,6 +49,7 @@ struct Batch {
   Location where;
   std::vector<Edit> edits;                                   // in the order made
   std::map<std::pair<std::u16string, std::u16string>, size_t> valueAt;  // folded path, name
+  std::set<std::u16string> keys;  // the folded paths of the keys it touches
   Clock::time_point first;
   Clock::time_point last;
   bool failed = false;  // the last commit of these changes failed; wait for a new one
@@ -162,6 +164,7 @@ void AddEdit(Registry& registry, const Location& where, Edit edit) {
   }
   batch.last = now;
   batch.failed = false;
+  batch.keys.insert(Fold(edit.path));
   if (edit.isValue) {
     std::pair<std::u16string, std::u16string> id{Fold(edit.path), Fold(edit.name)};
     auto [at, added] = batch.valueAt.try_emplace(id, batch.edits.size());
@@ -191,15 +194,13 @@ const Value* FindValue(Registry& registry, const std::u16string& path, const std
 
 bool KeyExists(Registry& registry, const std::u16string& path) {
   if (registry.store.document().KeyExists(path)) return true;
+  // A key the batch touches exists, and so do its parents.
+  const std::set<std::u16string>& keys = registry.batch.keys;
   std::u16string folded = Fold(path);
-  for (const Edit& edit : registry.batch.edits) {
-    std::u16string other = Fold(edit.path);
-    if (other == folded || folded.empty() ||
-        (other.starts_with(folded) && other[folded.size()] == u'\\')) {
-      return true;
-    }
-  }
-  return false;
+  if (keys.contains(folded)) return true;
+  folded += u'\\';
+  auto below = keys.lower_bound(folded);
+  return below != keys.end() && below->starts_with(folded);
 }
 
 bool PathOf(Registry& registry, HKEY key, std::u16string* path) {

@@ -650,25 +650,32 @@ bool Document::Apply(const std::vector<Edit>& edits, Document* result, bool* cha
   struct NewKey {
     std::u16string path;
     std::vector<std::pair<std::u16string, Value>> values;
+    std::map<std::u16string, size_t> valueOf;  // folded name
   };
   std::vector<Change> changes;
   std::map<std::pair<std::u16string, std::u16string>, size_t> changeOf;  // folded key, name
   std::vector<NewKey> newKeys;
   std::map<std::u16string, size_t> newKeyOf;  // folded path
 
+  // A new key implies its parents, as an existing one does.
   auto newKeyExists = [&](const std::u16string& folded) {
-    for (const NewKey& key : newKeys) {
-      std::u16string other = Fold(key.path);
-      if (other == folded || (other.starts_with(folded) && other[folded.size()] == u'\\')) {
-        return true;
-      }
-    }
-    return false;
+    if (newKeyOf.contains(folded)) return true;
+    std::u16string below = folded + u'\\';
+    auto next = newKeyOf.lower_bound(below);
+    return next != newKeyOf.end() && next->first.starts_with(below);
   };
   auto addNewKey = [&](const Edit& edit, const std::u16string& folded) -> NewKey& {
     auto [at, added] = newKeyOf.try_emplace(folded, newKeys.size());
-    if (added) newKeys.push_back({edit.path, {}});
+    if (added) newKeys.push_back({edit.path, {}, {}});
     return newKeys[at->second];
+  };
+  auto setNewValue = [](NewKey& key, const Edit& edit) {
+    auto [at, added] = key.valueOf.try_emplace(Fold(edit.name), key.values.size());
+    if (added) {
+      key.values.emplace_back(edit.name, edit.value);
+    } else {
+      key.values[at->second].second = edit.value;
+    }
   };
 
   for (const Edit& edit : edits) {
@@ -678,15 +685,7 @@ bool Document::Apply(const std::vector<Edit>& edits, Document* result, bool* cha
       continue;
     }
     if (auto created = newKeyOf.find(folded); created != newKeyOf.end()) {
-      auto& values = newKeys[created->second].values;
-      std::u16string foldedName = Fold(edit.name);
-      auto same = std::find_if(values.begin(), values.end(),
-                               [&](const auto& v) { return Fold(v.first) == foldedName; });
-      if (same != values.end()) {
-        same->second = edit.value;
-      } else {
-        values.emplace_back(edit.name, edit.value);
-      }
+      setNewValue(newKeys[created->second], edit);
       continue;
     }
     auto key = keys_.find(folded);
@@ -718,7 +717,7 @@ bool Document::Apply(const std::vector<Edit>& edits, Document* result, bool* cha
         continue;
       }
     }
-    addNewKey(edit, folded).values.emplace_back(edit.name, edit.value);
+    setNewValue(addNewKey(edit, folded), edit);
   }
 
   // A value set back to what the file holds changes nothing.

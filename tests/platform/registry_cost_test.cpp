@@ -244,4 +244,44 @@ TEST_F(RegistryCostTest, HostileFilesUnderTheCapCostLittleToStartAndSaveWith) {
   }
 }
 
+// One burst of many new values and keys, committed at once: the batch is
+// applied to the text in one pass, not replayed value by value.
+TEST_F(RegistryCostTest, ABurstOfManyValuesCommitsInOnePass) {
+  std::string saved = std::getenv("XDG_CONFIG_HOME") ? std::getenv("XDG_CONFIG_HOME") : "";
+  setenv("XDG_CONFIG_HOME", root_.c_str(), 1);
+  auto cpu = [] {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+  };
+  double start = cpu();
+  constexpr int kKeys = 200, kEach = 100;
+  for (int k = 0; k < kKeys; ++k) {
+    std::u16string path = u"Software\\Burst\\k";
+    for (char c : std::to_string(k)) path += char16_t(c);
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, 0, nullptr, &key,
+                              nullptr),
+              ERROR_SUCCESS);
+    for (int v = 0; v < kEach; ++v) {
+      std::u16string name = u"v";
+      for (char c : std::to_string(v)) name += char16_t(c);
+      DWORD data = DWORD(k * kEach + v);
+      ASSERT_EQ(RegSetValueExW(key, name.c_str(), 0, REG_DWORD, reinterpret_cast<BYTE*>(&data), 4),
+                ERROR_SUCCESS);
+    }
+    RegCloseKey(key);
+  }
+  ASSERT_EQ(RegFlushKey(HKEY_CURRENT_USER), ERROR_SUCCESS);
+  double took = cpu() - start;
+  std::printf("%d values in %d keys written and committed: %.3f s CPU\n", kKeys * kEach, kKeys,
+              took);
+  EXPECT_LE(took, kCpuBudgetS);
+  std::string text = ReadFile(root_ + "/tipsograph/registry.reg");
+  EXPECT_NE(text.find("[HKEY_CURRENT_USER\\Software\\Burst\\k199]\n\"v0\"=dword:00004dbc\n"),
+            std::string::npos);
+  setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+}
+
 }  // namespace
