@@ -144,7 +144,8 @@ void BM_ParseAtCap(benchmark::State& state) {
     g_peak.store(before);
     auto start = std::chrono::steady_clock::now();
     benchmark::DoNotOptimize(QueryCount());
-    ns += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+    ns +=
+        std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
     peak = std::max(peak, g_peak.load() - before);
     ++n;
   }
@@ -170,7 +171,8 @@ void BM_SaveAtCap(benchmark::State& state) {
     auto start = std::chrono::steady_clock::now();
     RegSetValueExW(key, u"weight", 0, REG_SZ, reinterpret_cast<const BYTE*>(weight.c_str()), 6);
     LONG error = RegFlushKey(key);
-    ns += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+    ns +=
+        std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
     peak = std::max(peak, g_peak.load() - before);
     if (error != ERROR_SUCCESS) state.SkipWithError("the commit failed");
     ++n;

@@ -47,7 +47,7 @@ constexpr auto kLongest = std::chrono::seconds(1);
 // The changes not yet in the file, for one file.
 struct Batch {
   Location where;
-  std::vector<Edit> edits;                                   // in the order made
+  std::vector<Edit> edits;                                              // in the order made
   std::map<std::pair<std::u16string, std::u16string>, size_t> valueAt;  // folded path, name
   std::set<std::u16string> keys;  // the folded paths of the keys it touches
   Clock::time_point first;
@@ -59,7 +59,7 @@ struct Batch {
 
 struct Registry {
   std::mutex mutex;
-  std::condition_variable changed;  // a change, a commit, or the final commit
+  std::condition_variable changed;           // a change, a commit, or the final commit
   std::map<uintptr_t, std::u16string> keys;  // open handles and their key paths
   uintptr_t next = 0x1000;
   Store store;

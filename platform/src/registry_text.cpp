@@ -363,7 +363,6 @@ std::string FormatValueLine(std::u16string_view name, const Value& value, std::s
   return out;
 }
 
-
 Document::Document() {
   text_ = std::string(kHeader) + "\n\n";
   keys_[u""];
@@ -487,7 +486,8 @@ bool Document::ParseText(std::string whole, std::string* reason) {
       if (++sections > kMaxSections) {
         return fail(first, "more than " + std::to_string(kMaxSections) + " keys");
       }
-      if (text.size() < 2 || text.back() != ']') return fail(first, "a key without its closing ']'");
+      if (text.size() < 2 || text.back() != ']')
+        return fail(first, "a key without its closing ']'");
       std::string_view inner = text.substr(1, text.size() - 2);
       bool deletion = inner.starts_with('-');
       if (deletion) inner.remove_prefix(1);
@@ -644,7 +644,7 @@ bool Document::Apply(const std::vector<Edit>& edits, Document* result, bool* cha
     size_t end = 0;  // begin for an insertion
     std::u16string name;
     Value value;
-    std::string ending;  // a replaced line keeps its own
+    std::string ending;               // a replaced line keeps its own
     const Value* original = nullptr;  // what a replaced line holds now
   };
   struct NewKey {
@@ -706,8 +706,8 @@ bool Document::Apply(const std::vector<Edit>& edits, Document* result, bool* cha
         while (IsSpace(raw[p])) ++p;
         if (raw[p] == '"') ParseQuoted(raw, &p, &written, &ignored);
         changeOf[id] = changes.size();
-        changes.push_back({entry.begin, entry.end, written, edit.value,
-                           std::string(EndingOf(raw)), &entry.value});
+        changes.push_back({entry.begin, entry.end, written, edit.value, std::string(EndingOf(raw)),
+                           &entry.value});
         continue;
       }
       if (key->second.insertAt != kNoLine) {
@@ -752,7 +752,8 @@ bool Document::Apply(const std::vector<Edit>& edits, Document* result, bool* cha
   for (const NewKey& key : newKeys) {
     Terminate(out, eol_);
     if (!out.empty() && !EndsWithBlankLine(out)) out += eol_;
-    out += "[" + std::string(kHive) + (key.path.empty() ? "" : "\\" + ToUtf8(key.path)) + "]" + eol_;
+    out +=
+        "[" + std::string(kHive) + (key.path.empty() ? "" : "\\" + ToUtf8(key.path)) + "]" + eol_;
     for (const auto& [name, value] : key.values) out += FormatValueLine(name, value, eol_);
     out += eol_;
   }

@@ -55,8 +55,8 @@ std::string Get(const std::u16string& name) {
   if (RegOpenKeyExW(HKEY_CURRENT_USER, kKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return "absent";
   WCHAR data[256] = {};
   DWORD size = sizeof data - 2;
-  LONG error = RegQueryValueExW(key, name.c_str(), nullptr, nullptr,
-                                reinterpret_cast<BYTE*>(data), &size);
+  LONG error =
+      RegQueryValueExW(key, name.c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(data), &size);
   RegCloseKey(key);
   if (error != ERROR_SUCCESS) return "absent";
   std::string text;
@@ -81,7 +81,8 @@ std::string GetElsewhere(const std::string& name) {
   close(out[1]);
   std::string text;
   char chunk[256];
-  for (ssize_t n; spawned && (n = read(out[0], chunk, sizeof chunk)) > 0;) text.append(chunk, size_t(n));
+  for (ssize_t n; spawned && (n = read(out[0], chunk, sizeof chunk)) > 0;)
+    text.append(chunk, size_t(n));
   close(out[0]);
   if (spawned) waitpid(pid, nullptr, 0);
   if (!text.empty() && text.back() == '\n') text.pop_back();
@@ -179,9 +180,9 @@ TEST_F(RegistryBatchTest, OddFilesInPlaceOfOurs) {
     const char* name;
     std::function<void(RegistryBatchTest&)> setUp;
     LONG flush;
-    std::string path;      // the file looked at afterwards, under the root
-    std::string after;     // its bytes then
-    std::string said;      // on stderr
+    std::string path;   // the file looked at afterwards, under the root
+    std::string after;  // its bytes then
+    std::string said;   // on stderr
     std::function<void(RegistryBatchTest&)> check;
   };
   const std::string crlf = header + "\r\n\r\n" + key + "\r\n\"nbmoment\"=\"1\"\r\n";
@@ -233,18 +234,28 @@ TEST_F(RegistryBatchTest, OddFilesInPlaceOfOurs) {
          EXPECT_FALSE(std::filesystem::exists(t.Folder() + "/" + stale));
        }},
       {"UTF-16LE with a byte-order mark, as the format's own editor writes it",
-       [&](RegistryBatchTest& t) { WriteFile(t.File(), Utf16(crlf)); }, ERROR_SUCCESS,
-       "/tipsograph/registry.reg", Utf16(crlf.substr(0, crlf.size() - 4) + "9\"\r\n"), "", {}},
+       [&](RegistryBatchTest& t) { WriteFile(t.File(), Utf16(crlf)); },
+       ERROR_SUCCESS,
+       "/tipsograph/registry.reg",
+       Utf16(crlf.substr(0, crlf.size() - 4) + "9\"\r\n"),
+       "",
+       {}},
       {"CR line ends",
        [&](RegistryBatchTest& t) {
          WriteFile(t.File(), header + "\r\r" + key + "\r\"nbmoment\"=\"1\"\r\"sex\"=\"0\"");
        },
-       ERROR_SUCCESS, "/tipsograph/registry.reg",
-       header + "\r\r" + key + "\r\"nbmoment\"=\"9\"\r\"sex\"=\"0\"", "", {}},
+       ERROR_SUCCESS,
+       "/tipsograph/registry.reg",
+       header + "\r\r" + key + "\r\"nbmoment\"=\"9\"\r\"sex\"=\"0\"",
+       "",
+       {}},
       {"UTF-8 with a byte-order mark and CR LF line ends",
-       [&](RegistryBatchTest& t) { WriteFile(t.File(), "\xEF\xBB\xBF" + crlf); }, ERROR_SUCCESS,
-       "/tipsograph/registry.reg", "\xEF\xBB\xBF" + crlf.substr(0, crlf.size() - 4) + "9\"\r\n",
-       "", {}},
+       [&](RegistryBatchTest& t) { WriteFile(t.File(), "\xEF\xBB\xBF" + crlf); },
+       ERROR_SUCCESS,
+       "/tipsograph/registry.reg",
+       "\xEF\xBB\xBF" + crlf.substr(0, crlf.size() - 4) + "9\"\r\n",
+       "",
+       {}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

@@ -152,7 +152,8 @@ TEST_F(RegistryCostTest, HostileFilesUnderTheCapCostLittleToStartAndSaveWith) {
   };
   std::string value;
   // Wrapped as the export tool wraps a long list.
-  for (size_t i = 0; i < (1u << 20); ++i) value += i == 0 ? "5a" : i % 25 == 0 ? ",\\\n  5a" : ",5a";
+  for (size_t i = 0; i < (1u << 20); ++i)
+    value += i == 0 ? "5a" : i % 25 == 0 ? ",\\\n  5a" : ",5a";
   const Row rows[] = {
       {"a normal file", kHead + kOurKey + "\"nbmoment\"=\"1\"\n\"data_0\"=\"735/20/1\"\n", ""},
       {"one key path of 60000 parts",
@@ -160,20 +161,22 @@ TEST_F(RegistryCostTest, HostileFilesUnderTheCapCostLittleToStartAndSaveWith) {
       {"blank lines", Fill(kHead + kOurKey, kUnder, [](size_t) { return "\n"; }), ""},
       {"comment lines", Fill(kHead + kOurKey, kUnder, [](size_t) { return ";\n"; }), ""},
       {"60000 keys, each deleted again",
-       Fill(kHead, kUnder,
-            [](size_t i) {
-              std::string key = "HKEY_CURRENT_USER\\Software\\k" + std::to_string(i);
-              return "[" + key + "]\n\"a\"=\"1\"\n[-" + key + "]\n";
-            },
-            60000),
+       Fill(
+           kHead, kUnder,
+           [](size_t i) {
+             std::string key = "HKEY_CURRENT_USER\\Software\\k" + std::to_string(i);
+             return "[" + key + "]\n\"a\"=\"1\"\n[-" + key + "]\n";
+           },
+           60000),
        "line 98307: more than 65536 keys"},
       {"30000 keys, each deleted again, and their parent",
-       Fill(kHead, kUnder,
-            [](size_t i) {
-              std::string key = "HKEY_CURRENT_USER\\Software\\k" + std::to_string(i);
-              return "[" + key + "]\n\"a\"=\"1\"\n[-" + key + "]\n[-HKEY_CURRENT_USER\\Software]\n";
-            },
-            16000),
+       Fill(
+           kHead, kUnder,
+           [](size_t i) {
+             std::string key = "HKEY_CURRENT_USER\\Software\\k" + std::to_string(i);
+             return "[" + key + "]\n\"a\"=\"1\"\n[-" + key + "]\n[-HKEY_CURRENT_USER\\Software]\n";
+           },
+           16000),
        ""},
       {"a line just under the line cap",
        kHead + kOurKey + ";" + std::string(kLineCap - 1, 'x') + "\n", ""},
@@ -184,11 +187,12 @@ TEST_F(RegistryCostTest, HostileFilesUnderTheCapCostLittleToStartAndSaveWith) {
             [](size_t i) { return "\"v" + std::to_string(i) + "\"=\"x\"\n"; }),
        ""},
       {"many keys",
-       Fill(kHead, kUnder,
-            [](size_t i) {
-              return "[HKEY_CURRENT_USER\\Software\\k" + std::to_string(i) + "]\n\"a\"=\"1\"\n";
-            },
-            65000),
+       Fill(
+           kHead, kUnder,
+           [](size_t i) {
+             return "[HKEY_CURRENT_USER\\Software\\k" + std::to_string(i) + "]\n\"a\"=\"1\"\n";
+           },
+           65000),
        ""},
       {"deep paths just under the path cap",
        Fill(kHead, kUnder,
@@ -261,9 +265,9 @@ TEST_F(RegistryCostTest, ABurstOfManyValuesCommitsInOnePass) {
     std::u16string path = u"Software\\Burst\\k";
     for (char c : std::to_string(k)) path += char16_t(c);
     HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, 0, nullptr, &key,
-                              nullptr),
-              ERROR_SUCCESS);
+    ASSERT_EQ(
+        RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, 0, nullptr, &key, nullptr),
+        ERROR_SUCCESS);
     for (int v = 0; v < kEach; ++v) {
       std::u16string name = u"v";
       for (char c : std::to_string(v)) name += char16_t(c);

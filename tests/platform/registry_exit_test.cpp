@@ -211,8 +211,7 @@ class ExitSaveTest : public ::testing::Test {
                                 const BeforeExec& before = {}) const {
     auto helper = std::make_unique<Helper>(
         std::vector<std::string>{"exit-save", tag, std::to_string(kEntries)},
-        std::vector<std::string>{"XDG_CONFIG_HOME=" + config_,
-                                 "XDG_RUNTIME_DIR=" + Runtime(copy)},
+        std::vector<std::string>{"XDG_CONFIG_HOME=" + config_, "XDG_RUNTIME_DIR=" + Runtime(copy)},
         ErrPath(copy), before);
     return helper;
   }
@@ -301,7 +300,9 @@ TEST_F(ExitSaveTest, AFileSizeLimitFailsTheSaveWholeAndTheProgramEndsNormally) {
     rlim_t limit = oldText.size() + (newText.size() - oldText.size()) * level / 9;
     PutOld(oldText);
     auto helper = Start("a-longer-log", 0, [limit] {
-      struct rlimit bound {limit, limit};
+      struct rlimit bound {
+        limit, limit
+      };
       setrlimit(RLIMIT_FSIZE, &bound);
     });
     ASSERT_EQ(helper->ReadLine(), "ready");
@@ -378,7 +379,8 @@ class FullDiskTest : public ExitSaveTest {
     keeper_ = fork();
     if (keeper_ == 0) {
       char ok = 0;
-      if (unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+      if (unshare(CLONE_NEWNS) == 0 &&
+          mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
           mount("tipsograph-test", mount_.c_str(), "tmpfs", 0, "size=64k,mode=0700") == 0) {
         ok = 1;
       }

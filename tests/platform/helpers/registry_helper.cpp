@@ -33,8 +33,8 @@ void Say(const char* line) {
 
 void Write(const std::string& name, const std::string& text) {
   HKEY key = nullptr;
-  if (RegCreateKeyExW(HKEY_CURRENT_USER, kKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
-                      KEY_ALL_ACCESS, nullptr, &key, nullptr) != ERROR_SUCCESS) {
+  if (RegCreateKeyExW(HKEY_CURRENT_USER, kKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
+                      nullptr, &key, nullptr) != ERROR_SUCCESS) {
     return;
   }
   std::u16string wideName = Wide(name);
@@ -81,8 +81,8 @@ int Get(const std::string& name) {
   WCHAR data[512] = {};
   DWORD size = sizeof data - 2;
   std::u16string wideName = Wide(name);
-  LONG error =
-      RegQueryValueExW(key, wideName.c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(data), &size);
+  LONG error = RegQueryValueExW(key, wideName.c_str(), nullptr, nullptr,
+                                reinterpret_cast<BYTE*>(data), &size);
   RegCloseKey(key);
   if (error != ERROR_SUCCESS) {
     Say("absent");
@@ -114,9 +114,11 @@ int StartAndSave() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 4 && std::strcmp(argv[1], "exit-save") == 0) return ExitSave(argv[2], std::atoi(argv[3]));
+  if (argc == 4 && std::strcmp(argv[1], "exit-save") == 0)
+    return ExitSave(argv[2], std::atoi(argv[3]));
   if (argc == 3 && std::strcmp(argv[1], "get") == 0) return Get(argv[2]);
   if (argc == 2 && std::strcmp(argv[1], "start-save") == 0) return StartAndSave();
-  std::fprintf(stderr, "usage: registry_helper exit-save <tag> <count> | get <name> | start-save\n");
+  std::fprintf(stderr,
+               "usage: registry_helper exit-save <tag> <count> | get <name> | start-save\n");
   return 1;
 }
