@@ -276,10 +276,14 @@ void SweepSecondSignal(ExitSaveTest* test, int second, int runs,
 }
 
 TEST_F(ExitSaveTest, ASecondSignalDuringTheExitWaitsForTheSave) {
-  SweepSecondSignal(
-      this, SIGTERM, 120 / kRunScale, [&] { return CalibrateExit("new-log"); },
-      [&](const std::string& text) { PutOld(text); }, [&] { return Start("new-log"); },
-      [&] { return ReadFile(File()); }, [&] { return Entries(); });
+  for (int second : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE("second signal " + std::to_string(second));
+    SweepSecondSignal(
+        this, second, (second == SIGTERM ? 120 : 40) / kRunScale,
+        [&] { return CalibrateExit("new-log"); }, [&](const std::string& text) { PutOld(text); },
+        [&] { return Start("new-log"); }, [&] { return ReadFile(File()); },
+        [&] { return Entries(); });
+  }
 }
 
 TEST_F(ExitSaveTest, SigkillAtAnyPointOfTheExitLeavesOneWholeLog) {
