@@ -423,6 +423,7 @@ LONG RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD reserved, DWORD type, con
                     DWORD size);
 LONG RegQueryValueExW(HKEY key, LPCWSTR valueName, LPDWORD reserved, LPDWORD type, LPBYTE data,
                       LPDWORD size);
+LONG RegFlushKey(HKEY key);
 LONG RegCloseKey(HKEY key);
 
 // ---------------------------------------------------------------------------

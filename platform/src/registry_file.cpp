@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,13 +14,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <mutex>
+#include <random>
+#include <string_view>
 #include <vector>
 
 namespace platform::registry {
 
 namespace {
-
-constexpr const char* kTemporaryPrefix = "registry.reg.tmp-";
 
 std::string ErrorText(int error) {
   return std::strerror(error);
@@ -104,33 +106,118 @@ class Lock {
   int fd_ = -1;
 };
 
-// Temporaries left by a process that died while saving. Only a process
-// holding the lock writes one, so under the lock any that exist are stale.
-void RemoveStaleTemporaries(const std::string& folder) {
+// A temporary is the target's name, ".tmp-", the writer's process id, '-'
+// and sixteen hex digits: a name no one else makes.
+std::string TemporaryName(const std::string& base) {
+  static std::mutex mutex;
+  static std::mt19937_64 random(std::random_device{}());
+  std::lock_guard<std::mutex> guard(mutex);
+  char tail[48];
+  std::snprintf(tail, sizeof tail, ".tmp-%ld-%016llx", static_cast<long>(getpid()),
+                static_cast<unsigned long long>(random()));
+  return base + tail;
+}
+
+// The process id of a temporary of ours for base, or 0 for any other name.
+pid_t TemporaryOwner(const char* name, const std::string& base) {
+  std::string_view n = name;
+  std::string prefix = base + ".tmp-";
+  if (!n.starts_with(prefix)) return 0;
+  n.remove_prefix(prefix.size());
+  size_t dash = n.find('-');
+  if (dash == 0 || dash == std::string_view::npos || dash > 10 || n.size() - dash - 1 != 16) {
+    return 0;
+  }
+  long pid = 0;
+  for (char c : n.substr(0, dash)) {
+    if (c < '0' || c > '9') return 0;
+    pid = pid * 10 + (c - '0');
+  }
+  for (char c : n.substr(dash + 1)) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return 0;
+  }
+  return pid > 0 && pid <= 0x7FFFFFFF ? static_cast<pid_t>(pid) : 0;
+}
+
+// Temporaries that a process left when it died while saving: ours by their
+// name, and their process gone. Anything else in the folder is not ours.
+void RemoveStaleTemporaries(const std::string& folder, const std::string& base) {
   DIR* dir = opendir(folder.c_str());
   if (dir == nullptr) return;
-  size_t prefix = std::strlen(kTemporaryPrefix);
   while (dirent* entry = readdir(dir)) {
-    if (std::strncmp(entry->d_name, kTemporaryPrefix, prefix) == 0) {
+    pid_t owner = TemporaryOwner(entry->d_name, base);
+    if (owner != 0 && owner != getpid() && kill(owner, 0) != 0 && errno == ESRCH) {
       unlinkat(dirfd(dir), entry->d_name, 0);
     }
   }
   closedir(dir);
 }
 
-// Writes a temporary in the same folder and renames it over the file, so the
-// file is at every moment either the old one or the new one.
-bool SaveAtomically(const Location& where, const std::string& text, std::string* why) {
-  std::string temporary = where.folder + "/" + kTemporaryPrefix + "XXXXXX";
-  int fd = mkostemp(temporary.data(), O_CLOEXEC);
-  if (fd < 0) return *why = ErrorText(errno), false;
-  bool ok = fchmod(fd, 0600) == 0 && WriteAll(fd, text) && fsync(fd) == 0;
+// A write that would make a file larger than the process may (ulimit -f)
+// fails with EFBIG instead of ending the process part-way through a save.
+void IgnoreFileSizeSignal() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    struct sigaction previous {};
+    if (sigaction(SIGXFSZ, nullptr, &previous) == 0 && previous.sa_handler == SIG_DFL) {
+      signal(SIGXFSZ, SIG_IGN);
+    }
+  });
+}
+
+std::string FolderOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string BaseOf(const std::string& path) {
+  return path.substr(path.rfind('/') + 1);
+}
+
+// The file that saves go to: the registry file itself, or what a symbolic
+// link there points to, followed to its end. A link stays a link.
+bool Target(const std::string& file, std::string* target, std::string* why) {
+  std::string path = file;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat info {};
+    if (lstat(path.c_str(), &info) != 0) {
+      if (errno == ENOENT) return *target = path, true;
+      return *why = ErrorText(errno), false;
+    }
+    if (!S_ISLNK(info.st_mode)) return *target = path, true;
+    std::vector<char> link(static_cast<size_t>(info.st_size > 0 ? info.st_size : 4096) + 1);
+    ssize_t n = readlink(path.c_str(), link.data(), link.size());
+    if (n < 0) return *why = ErrorText(errno), false;
+    if (static_cast<size_t>(n) >= link.size()) return *why = "a link that keeps changing", false;
+    std::string to(link.data(), static_cast<size_t>(n));
+    path = to.starts_with('/') ? to : FolderOf(path) + "/" + to;
+  }
+  return *why = ErrorText(ELOOP), false;
+}
+
+// Writes a temporary in the target's folder and renames it over the target,
+// so the file is at every moment either the old one or the new one. A target
+// its owner may not write to is not replaced.
+bool SaveAtomically(const std::string& target, const std::string& bytes, std::string* why) {
+  struct stat info {};
+  if (stat(target.c_str(), &info) == 0 && (info.st_mode & S_IWUSR) == 0) {
+    return *why = "the file is read-only", false;
+  }
+  std::string folder = FolderOf(target);
+  std::string base = BaseOf(target);
+  RemoveStaleTemporaries(folder, base);
+  IgnoreFileSizeSignal();
+  std::string temporary = folder + "/" + TemporaryName(base);
+  int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return *why = ErrorText(errno) + " (" + temporary + ")", false;
+  bool ok = fchmod(fd, 0600) == 0 && WriteAll(fd, bytes) && fsync(fd) == 0;
   if (!ok) *why = ErrorText(errno);
   if (close(fd) != 0 && ok) {
     *why = ErrorText(errno);
     ok = false;
   }
-  if (ok && rename(temporary.c_str(), where.file.c_str()) != 0) {
+  if (ok && rename(temporary.c_str(), target.c_str()) != 0) {
     *why = ErrorText(errno);
     ok = false;
   }
@@ -138,7 +225,7 @@ bool SaveAtomically(const Location& where, const std::string& text, std::string*
     unlink(temporary.c_str());
     return false;
   }
-  SyncFolder(where.folder);
+  SyncFolder(folder);
   return true;
 }
 
@@ -308,21 +395,26 @@ void Store::SetAside(const Location& where, const Identity& id, const std::strin
   }
 }
 
-LONG Store::Modify(const Location& where, const std::function<bool(Document&)>& edit) {
+LONG Store::Commit(const Location& where, const std::vector<Edit>& edits) {
   Select(where);
   Lock lock;
   if (!MakeFolder(where.folder) || !lock.Acquire(where)) {
-    std::fprintf(stderr, "registry: cannot save %s: %s\n", path_.c_str(), ErrorText(errno).c_str());
+    std::fprintf(stderr, "registry: cannot save %s: %s; the file is left as it was\n",
+                 path_.c_str(), ErrorText(errno).c_str());
     return ERROR_REGISTRY_IO_FAILED;
   }
   if (!Current()) Load(where, true);
-  if (blocked_) return ERROR_REGISTRY_IO_FAILED;
-  Document next = document_;
-  if (!edit(next)) return ERROR_SUCCESS;
-  RemoveStaleTemporaries(where.folder);
+  if (blocked_) return ERROR_REGISTRY_IO_FAILED;  // said when it was read
+  Document next;
+  bool changed = false;
   std::string why;
-  if (!SaveAtomically(where, next.Text(), &why)) {
-    std::fprintf(stderr, "registry: cannot save %s: %s\n", path_.c_str(), why.c_str());
+  std::string target;
+  bool ok = document_.Apply(edits, &next, &changed, &why);
+  if (ok && !changed) return ERROR_SUCCESS;
+  ok = ok && Target(path_, &target, &why) && SaveAtomically(target, next.Bytes(), &why);
+  if (!ok) {
+    std::fprintf(stderr, "registry: cannot save %s: %s; the file is left as it was\n",
+                 path_.c_str(), why.c_str());
     return ERROR_REGISTRY_IO_FAILED;
   }
   Identity id;

@@ -1,14 +1,15 @@
 // The file that holds HKEY_CURRENT_USER: where it is, reading it again when
-// it changed, and saving a change to it atomically under a lock, merged with
-// whatever other processes saved.
+// it changed, and committing a batch of changes to it atomically under a
+// lock, merged with whatever other processes saved.
 #ifndef TIPSOGRAPH_PLATFORM_REGISTRY_FILE_H
 #define TIPSOGRAPH_PLATFORM_REGISTRY_FILE_H
 
 #include <sys/types.h>
 
 #include <cstdint>
-#include <functional>
+#include <chrono>
 #include <string>
+#include <vector>
 
 #include "registry_text.h"
 
@@ -31,9 +32,11 @@ class Store {
   // nothing, except that a file that cannot be read is set aside.
   void Refresh(const Location& where);
   const Document& document() const { return document_; }
-  // Under the lock: reads the file as it is now, lets edit change it, and
-  // saves when edit returns true. ERROR_SUCCESS or ERROR_REGISTRY_IO_FAILED.
-  LONG Modify(const Location& where, const std::function<bool(Document&)>& edit);
+  // Under the lock: reads the file as it is now, applies the batch to it and
+  // saves the result if it changed, all of it or nothing. On failure the
+  // file stays as it was and a line on stderr says why.
+  // ERROR_SUCCESS or ERROR_REGISTRY_IO_FAILED.
+  LONG Commit(const Location& where, const std::vector<Edit>& edits);
 
  private:
   struct Identity {
@@ -57,6 +60,14 @@ class Store {
   Identity id_;
   Document document_;
 };
+
+// The process's end, as the signal handling sees it: waits until the
+// registry's final commit (made as the process exits, whether or not it
+// used the registry before) is done, or until the bound has passed; true
+// when it is done.
+bool AwaitFinalCommit(std::chrono::milliseconds bound);
+// Commits whatever changes are pending, now.
+void CommitPending();
 
 }  // namespace platform::registry
 

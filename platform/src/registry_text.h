@@ -1,7 +1,5 @@
 // The registry file's text: the registry export format ("Windows Registry
-// Editor Version 5.00"), read into lines that keep their exact text, so an
-// edit rewrites only the lines it changes and a hand-edited file keeps its
-// order, comments, line endings and everything we do not serve.
+// Editor Version 5.00").
 #ifndef TIPSOGRAPH_PLATFORM_REGISTRY_TEXT_H
 #define TIPSOGRAPH_PLATFORM_REGISTRY_TEXT_H
 
@@ -15,12 +13,18 @@
 
 namespace platform::registry {
 
-// Limits on what the interface accepts.
+// Limits on what the interface accepts, and on what a file may hold. Every
+// one is checked while a file is read, so that no file costs more than time
+// and memory in proportion to its size.
 inline constexpr size_t kMaxKeyNameUnits = 255;   // one component of a key path
 inline constexpr size_t kMaxKeyPathUnits = 1024;  // a whole key path under the hive
 inline constexpr size_t kMaxValueNameUnits = 16383;
 inline constexpr size_t kMaxValueBytes = 1u << 20;
-inline constexpr size_t kMaxFileBytes = 64u << 20;  // a larger file is not read
+inline constexpr size_t kMaxFileBytes = 4u << 20;  // a larger file is not read
+// The longest physical line: room for the longest name and the largest
+// text value in quotes, each character in three bytes.
+inline constexpr size_t kMaxLineBytes = 2u << 20;
+inline constexpr size_t kMaxSections = 65536;  // key lines, deletions included
 
 inline constexpr std::string_view kHeader = "Windows Registry Editor Version 5.00";
 
@@ -28,6 +32,14 @@ struct Value {
   DWORD type = REG_NONE;
   std::vector<BYTE> data;
   bool operator==(const Value&) const = default;
+};
+
+// One change of a batch: a value set, or (isValue false) a key created.
+struct Edit {
+  std::u16string path;
+  std::u16string name;
+  bool isValue = false;
+  Value value;
 };
 
 // ASCII letters folded to lower case; names compare equal when their folds do.
@@ -47,63 +59,56 @@ bool IsCleanString(const std::vector<BYTE>& data);
 std::string FormatValueLine(std::u16string_view name, const Value& value, std::string_view eol);
 
 // Key paths are relative to HKEY_CURRENT_USER, components joined by '\';
-// the empty path is the hive itself.
+// the empty path is the hive itself. The document is the file's text as it
+// was read, with an index of the keys and values in it: an edit rewrites
+// only the lines it changes, so a hand-edited file keeps its order,
+// comments, encoding, line endings and everything we do not serve.
 class Document {
  public:
   // The text of a new file.
   Document();
-  // Reads a file's bytes. On failure returns false and says why in reason
-  // (with the line number); the document is then left empty.
+  // Reads a file's bytes: UTF-8 with or without a byte-order mark, or
+  // UTF-16LE with one; LF, CRLF or CR line endings. On failure returns
+  // false and says why in reason (with the line number); the document is
+  // then left empty.
   bool Parse(std::string_view bytes, std::string* reason);
 
-  std::string Text() const;
+  // The file's bytes, in the encoding it was read in.
+  std::string Bytes() const;
 
   bool KeyExists(std::u16string_view path) const;
   // Null when the key or the value is absent.
   const Value* Find(std::u16string_view path, std::u16string_view name) const;
 
-  // Each returns true when the text changed. Parents of a new key need no
-  // lines of their own: a key implies its parents.
-  bool CreateKey(std::u16string_view path);
-  bool SetValue(std::u16string_view path, std::u16string_view name, const Value& value);
+  // The document with a batch of changes applied, in order, as if one
+  // after the other, made in one pass over the text; changed tells whether
+  // the text changed (result is then left as it was). Parents of a new key
+  // need no lines of their own: a key implies its parents. False with a
+  // reason in why when the result would break one of the file's limits.
+  bool Apply(const std::vector<Edit>& edits, Document* result, bool* changed,
+             std::string* why) const;
 
  private:
-  enum class Kind {
-    kHeaderLine,
-    kBlank,
-    kComment,
-    kSection,
-    kDeleteSection,
-    kValue,
-    kDeleteValue,
-    kOther
-  };
-  struct Line {
-    std::string raw;  // the exact text, all its physical lines and their endings
-    Kind kind = Kind::kOther;
-    bool ours = false;    // a section of HKEY_CURRENT_USER
-    std::u16string path;  // a section's key path, folded
-    std::u16string name;  // a value's name as written
-    Value value;
-  };
+  enum class Encoding { kUtf8, kUtf8Bom, kUtf16Le };
   struct ValueEntry {
-    std::u16string name;
     Value value;
-    size_t line = 0;
+    size_t begin = 0;  // the value's lines in text_, with their ending
+    size_t end = 0;
   };
   struct KeyEntry {
     std::map<std::u16string, ValueEntry> values;  // by folded name
-    size_t insertAfter = kNoLine;                 // last line of the key's last section, if any
+    size_t insertAt = kNoLine;  // just past the key's last line, if it has a section
   };
   static constexpr size_t kNoLine = static_cast<size_t>(-1);
 
-  void Replay();
-  void Insert(size_t after, Line line);
-  void AppendSection(std::u16string_view path, const Line* value);
+  // Indexes text (UTF-8 without a byte-order mark).
+  bool ParseText(std::string whole, std::string* reason);
+  void DeleteKeys(const std::u16string& path);
 
-  std::vector<Line> lines_;
+  std::string text_;
+  Encoding encoding_ = Encoding::kUtf8;
   std::string eol_ = "\n";
-  std::map<std::u16string, KeyEntry> keys_;  // every existing key, by folded path
+  std::map<std::u16string, KeyEntry> keys_;  // the keys with lines or values, by folded path
 };
 
 }  // namespace platform::registry

@@ -3,6 +3,7 @@
 // number to a pipe; a small thread reads it and posts the message.
 #include "instance.h"
 #include "kernel.h"
+#include "registry_file.h"
 #include "window.h"
 
 #include <fcntl.h>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <mutex>
 #include <thread>
 
@@ -27,6 +29,17 @@ void OnSignal(int number) {
   errno = saved;
 }
 
+// With no window left to close, the program is already ending: the signal
+// waits for the registry's final commit (it takes milliseconds, and a save
+// is never cut between two values), then does what it does to any process.
+// A process that does not get there in time has what it changed committed
+// as it stands, and then ends.
+void EndByDefault(int number) {
+  if (!registry::AwaitFinalCommit(std::chrono::seconds(5))) registry::CommitPending();
+  signal(number, SIG_DFL);
+  raise(number);
+}
+
 void Watch() {
   for (;;) {
     unsigned char byte = 0;
@@ -39,9 +52,7 @@ void Watch() {
       main = window::MainWindow();
     }
     if (main == nullptr || !PostMessageW(main, WM_SYSCOMMAND, SC_CLOSE, 0)) {
-      // no window to close: the signal does what it does to any process
-      signal(byte, SIG_DFL);
-      raise(byte);
+      EndByDefault(byte);
     }
   }
 }

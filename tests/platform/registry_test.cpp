@@ -52,7 +52,8 @@ Got Value(DWORD type, std::vector<BYTE> data) {
   return {ERROR_SUCCESS, type, std::move(data)};
 }
 
-// Safe in a forked child: no test macros.
+// Writes a value and commits it to the file at once. Safe in a forked
+// child: no test macros.
 LONG Put(const std::u16string& name, DWORD type, const std::vector<BYTE>& data,
          const WCHAR* key = kKey) {
   HKEY handle = nullptr;
@@ -61,6 +62,7 @@ LONG Put(const std::u16string& name, DWORD type, const std::vector<BYTE>& data,
   if (error != ERROR_SUCCESS) return error;
   error =
       RegSetValueExW(handle, name.c_str(), 0, type, data.data(), static_cast<DWORD>(data.size()));
+  if (error == ERROR_SUCCESS) error = RegFlushKey(handle);
   RegCloseKey(handle);
   return error;
 }
@@ -96,6 +98,7 @@ class RegistryTest : public ::testing::Test {
     setenv("XDG_CONFIG_HOME", root_.c_str(), 1);
   }
   void TearDown() override {
+    RegFlushKey(HKEY_CURRENT_USER);  // nothing of this test goes to the next one's file
     if (hadSaved_) {
       setenv("XDG_CONFIG_HOME", saved_.c_str(), 1);
     } else {
@@ -113,7 +116,11 @@ class RegistryTest : public ::testing::Test {
     text << in.rdbuf();
     return text.str();
   }
-  std::string FileText() const { return Read(File()); }
+  // The file with every change made so far committed.
+  std::string FileText() const {
+    RegFlushKey(HKEY_CURRENT_USER);
+    return Read(File());
+  }
 
   // Puts text in place as a new file (a new inode, as an editor's save).
   void PutFile(const std::string& text) const {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include <unistd.h>
+#include <windows.h>
 
 #include "support/scoped_env.h"
 
@@ -26,6 +27,7 @@ class TempConfigHome {
     env_.emplace("XDG_CONFIG_HOME", dir_.string());
   }
   ~TempConfigHome() {
+    RegFlushKey(HKEY_CURRENT_USER);  // what the test wrote goes to its own folder
     env_.reset();
     std::error_code ignored;
     std::filesystem::remove_all(dir_, ignored);
@@ -36,7 +38,9 @@ class TempConfigHome {
   std::filesystem::path dir() const { return dir_; }
   std::filesystem::path registryFile() const { return dir_ / "tipsograph" / "registry.reg"; }
 
+  // The file with every change made so far committed.
   std::string ReadRegistryFile() const {
+    RegFlushKey(HKEY_CURRENT_USER);
     std::ifstream in(registryFile(), std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();

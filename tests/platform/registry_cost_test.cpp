@@ -1,0 +1,291 @@
+// What a start and a save cost with hostile files under the file cap: each
+// row is a file in place of ours, and a second program starts with it, saves
+// two values and commits. Its own figures (CPU time and peak memory, as the
+// kernel counts them for it) must stay within a budget far above what a
+// normal file needs, and the file is parsed or set aside whole. CPU time
+// comes from the kernel's count for the child; peak memory from the child's
+// own high-water mark (the kernel's count for a child includes its parent's
+// memory at the spawn).
+#include <windows.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+extern char** environ;
+
+namespace {
+
+constexpr size_t kCap = 4u << 20;       // the registry's file cap
+constexpr size_t kLineCap = 2u << 20;   // and its longest line
+constexpr size_t kUnder = kCap - 4096;  // a file just under the cap
+
+// Sanitizers cost time and memory of their own.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr double kTimeScale = 6, kMemoryScale = 4;
+#elif defined(__SANITIZE_THREAD__)
+constexpr double kTimeScale = 10, kMemoryScale = 6;
+#else
+constexpr double kTimeScale = 1, kMemoryScale = 1;
+#endif
+constexpr double kCpuBudgetS = 2.0 * kTimeScale;
+constexpr double kMemoryBudgetMb = 256 * kMemoryScale;
+
+const std::string kHead = "Windows Registry Editor Version 5.00\n\n";
+const std::string kOurKey = "[HKEY_CURRENT_USER\\Software\\Morvel\\Tipsograph]\n";
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// text, then unit(i) for i = 0, 1, ... while the whole stays within bytes.
+template <typename Unit>
+std::string Fill(std::string text, size_t bytes, Unit unit, size_t most = SIZE_MAX) {
+  for (size_t i = 0; i < most; ++i) {
+    std::string next = unit(i);
+    if (text.size() + next.size() > bytes) break;
+    text += next;
+  }
+  return text;
+}
+
+std::string DeepPath(size_t units, const std::string& first) {
+  std::string path = first;
+  while (path.size() + 2 <= units) path += "\\a";
+  return path;
+}
+
+struct Cost {
+  int status = -1;
+  double cpuS = 0;
+  double memoryMb = 0;
+  std::string out;
+};
+
+// Runs the start-and-save program with config as XDG_CONFIG_HOME.
+Cost StartAndSave(const std::string& config, const std::string& errPath) {
+  Cost cost;
+  int out[2];
+  if (pipe2(out, O_CLOEXEC) != 0) return cost;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0600);
+  std::vector<std::string> env = {"XDG_CONFIG_HOME=" + config};
+  for (char** e = environ; *e != nullptr; ++e) {
+    if (std::string(*e).rfind("XDG_CONFIG_HOME=", 0) != 0) env.push_back(*e);
+  }
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::string program = TIPSOGRAPH_REGISTRY_HELPER;
+  std::string verb = "start-save";
+  char* argv[] = {program.data(), verb.data(), nullptr};
+  pid_t pid = -1;
+  bool spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data()) == 0;
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  if (!spawned) {
+    close(out[0]);
+    return cost;
+  }
+  char chunk[256];
+  for (ssize_t n; (n = read(out[0], chunk, sizeof chunk)) > 0;) cost.out.append(chunk, size_t(n));
+  close(out[0]);
+  // A start that blows up is ended, not waited for.
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  rusage usage{};
+  for (;;) {
+    int status = 0;
+    pid_t got = wait4(pid, &status, WNOHANG, &usage);
+    if (got == pid) {
+      cost.status = status;
+      break;
+    }
+    if (std::chrono::steady_clock::now() > deadline) kill(pid, SIGKILL);
+    usleep(1000);
+  }
+  auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+  cost.cpuS = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+  size_t peak = cost.out.find("peak ");
+  if (peak != std::string::npos) {
+    cost.memoryMb = std::atof(cost.out.c_str() + peak + 5) / 1024;
+    cost.out.erase(peak);
+  }
+  return cost;
+}
+
+class RegistryCostTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = ::testing::TempDir() + "registry-cost-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    root_ = pattern;
+  }
+  void TearDown() override { std::filesystem::remove_all(root_); }
+  std::string root_;
+};
+
+TEST_F(RegistryCostTest, HostileFilesUnderTheCapCostLittleToStartAndSaveWith) {
+  struct Row {
+    const char* name;
+    std::string text;
+    std::string setAside;  // "" when it is read; else what stderr says of it
+  };
+  std::string value;
+  // Wrapped as the export tool wraps a long list.
+  for (size_t i = 0; i < (1u << 20); ++i)
+    value += i == 0 ? "5a" : i % 25 == 0 ? ",\\\n  5a" : ",5a";
+  const Row rows[] = {
+      {"a normal file", kHead + kOurKey + "\"nbmoment\"=\"1\"\n\"data_0\"=\"735/20/1\"\n", ""},
+      {"one key path of 60000 parts",
+       kHead + "[HKEY_CURRENT_USER\\" + DeepPath(120000, "a") + "]\n", "line 3: a key path"},
+      {"blank lines", Fill(kHead + kOurKey, kUnder, [](size_t) { return "\n"; }), ""},
+      {"comment lines", Fill(kHead + kOurKey, kUnder, [](size_t) { return ";\n"; }), ""},
+      {"60000 keys, each deleted again",
+       Fill(
+           kHead, kUnder,
+           [](size_t i) {
+             std::string key = "HKEY_CURRENT_USER\\Software\\k" + std::to_string(i);
+             return "[" + key + "]\n\"a\"=\"1\"\n[-" + key + "]\n";
+           },
+           60000),
+       "line 98307: more than 65536 keys"},
+      {"30000 keys, each deleted again, and their parent",
+       Fill(
+           kHead, kUnder,
+           [](size_t i) {
+             std::string key = "HKEY_CURRENT_USER\\Software\\k" + std::to_string(i);
+             return "[" + key + "]\n\"a\"=\"1\"\n[-" + key + "]\n[-HKEY_CURRENT_USER\\Software]\n";
+           },
+           16000),
+       ""},
+      {"a line just under the line cap",
+       kHead + kOurKey + ";" + std::string(kLineCap - 1, 'x') + "\n", ""},
+      {"a line over the line cap", kHead + kOurKey + ";" + std::string(kLineCap, 'x') + "\n",
+       "line 4: a line longer than"},
+      {"many values in one key",
+       Fill(kHead + kOurKey, kUnder,
+            [](size_t i) { return "\"v" + std::to_string(i) + "\"=\"x\"\n"; }),
+       ""},
+      {"many keys",
+       Fill(
+           kHead, kUnder,
+           [](size_t i) {
+             return "[HKEY_CURRENT_USER\\Software\\k" + std::to_string(i) + "]\n\"a\"=\"1\"\n";
+           },
+           65000),
+       ""},
+      {"deep paths just under the path cap",
+       Fill(kHead, kUnder,
+            [](size_t i) {
+              std::string line = "[HKEY_CURRENT_USER\\";
+              line += DeepPath(1024, std::to_string(i));
+              line += "]\n";
+              return line;
+            }),
+       ""},
+      {"a deep path just over the path cap",
+       kHead + "[HKEY_CURRENT_USER\\" + DeepPath(1024, "k") + "\\b]\n", "line 3: a key path"},
+      {"the largest value", kHead + kOurKey + "\"big\"=hex:" + value + "\n", ""},
+      {"a value over the value cap", kHead + kOurKey + "\"big\"=hex:" + value + ",00\n",
+       "line 4: a value larger than"},
+      {"a file over the cap", Fill(kHead + kOurKey, kCap + 1, [](size_t) { return "\n"; }),
+       "larger than 4 MiB"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ASSERT_LE(row.text.size(), kCap + 1);
+    std::string config = root_ + "/" + std::to_string(&row - rows);
+    std::string folder = config + "/tipsograph";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder + "/registry.reg", std::ios::binary) << row.text;
+    std::string errPath = config + "/stderr";
+    Cost cost = StartAndSave(config, errPath);
+    std::printf("%-48s %8zu bytes: %6.3f s CPU, %6.1f MB peak\n", row.name, row.text.size(),
+                cost.cpuS, cost.memoryMb);
+    ASSERT_TRUE(WIFEXITED(cost.status) && WEXITSTATUS(cost.status) == 0) << cost.status;
+    EXPECT_TRUE(cost.out.ends_with("saved 0\n")) << cost.out;
+    EXPECT_GT(cost.memoryMb, 0);
+    EXPECT_LE(cost.cpuS, kCpuBudgetS);
+    EXPECT_LE(cost.memoryMb, kMemoryBudgetMb);
+    std::string said = ReadFile(errPath);
+    std::vector<std::string> aside;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      std::string name = entry.path().filename().string();
+      if (name.rfind("registry.reg.unreadable-", 0) == 0) aside.push_back(name);
+    }
+    std::string now = ReadFile(folder + "/registry.reg");
+    EXPECT_NE(now.find("\"weight\"=\"80\""), std::string::npos);
+    if (row.setAside.empty()) {
+      EXPECT_TRUE(aside.empty());
+      EXPECT_EQ(said, "");
+      EXPECT_GT(now.size(), row.text.size() / 2);  // the file was kept and saved into
+    } else {
+      ASSERT_EQ(aside.size(), 1u) << said;
+      EXPECT_TRUE(ReadFile(folder + "/" + aside[0]) == row.text);
+      EXPECT_NE(said.find(row.setAside), std::string::npos) << said;
+    }
+    std::filesystem::remove_all(config);
+  }
+}
+
+// One burst of many new values and keys, committed at once: the batch is
+// applied to the text in one pass, not replayed value by value.
+TEST_F(RegistryCostTest, ABurstOfManyValuesCommitsInOnePass) {
+  std::string saved = std::getenv("XDG_CONFIG_HOME") ? std::getenv("XDG_CONFIG_HOME") : "";
+  setenv("XDG_CONFIG_HOME", root_.c_str(), 1);
+  auto cpu = [] {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+  };
+  double start = cpu();
+  constexpr int kKeys = 200, kEach = 100;
+  for (int k = 0; k < kKeys; ++k) {
+    std::u16string path = u"Software\\Burst\\k";
+    for (char c : std::to_string(k)) path += char16_t(c);
+    HKEY key = nullptr;
+    ASSERT_EQ(
+        RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, 0, nullptr, &key, nullptr),
+        ERROR_SUCCESS);
+    for (int v = 0; v < kEach; ++v) {
+      std::u16string name = u"v";
+      for (char c : std::to_string(v)) name += char16_t(c);
+      DWORD data = DWORD(k * kEach + v);
+      ASSERT_EQ(RegSetValueExW(key, name.c_str(), 0, REG_DWORD, reinterpret_cast<BYTE*>(&data), 4),
+                ERROR_SUCCESS);
+    }
+    RegCloseKey(key);
+  }
+  ASSERT_EQ(RegFlushKey(HKEY_CURRENT_USER), ERROR_SUCCESS);
+  double took = cpu() - start;
+  std::printf("%d values in %d keys written and committed: %.3f s CPU\n", kKeys * kEach, kKeys,
+              took);
+  EXPECT_LE(took, kCpuBudgetS);
+  std::string text = ReadFile(root_ + "/tipsograph/registry.reg");
+  EXPECT_NE(text.find("[HKEY_CURRENT_USER\\Software\\Burst\\k199]\n\"v0\"=dword:00004dbc\n"),
+            std::string::npos);
+  setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+}
+
+}  // namespace

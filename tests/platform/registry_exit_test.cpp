@@ -1,0 +1,473 @@
+// The exit save under interruption: a second program saves a drink log the
+// way the program's exit does (value after value, once its window is gone),
+// and each run interrupts it in another way. Whatever happens, the file is
+// afterwards exactly the old log or exactly a new one.
+#include <windows.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/inotify.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kEntries = 16;
+
+// Every run starts a program; under a sanitizer a start costs many times
+// as much, and fewer runs cover the sweep (the plain build runs them all).
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr int kRunScale = 5;
+#else
+constexpr int kRunScale = 1;
+#endif
+
+// The file a run of the helper with this tag saves over a file made by
+// LogText: the same lines, each value replaced where it stands.
+std::string LogText(const std::string& tag, const std::string& padding = "") {
+  std::string text = "Windows Registry Editor Version 5.00\n\n";
+  if (!padding.empty()) text += "; " + padding + "\n";
+  text += "[HKEY_CURRENT_USER\\Software\\Morvel\\Tipsograph]\n";
+  text += "\"nbmoment\"=\"" + std::to_string(kEntries) + "\"\n";
+  for (int i = 0; i < kEntries; ++i) {
+    text += "\"data_" + std::to_string(i) + "\"=\"" + tag + "/" + std::to_string(i) + "\"\n";
+  }
+  text += "\"weight\"=\"" + tag + "/w\"\n";
+  text += "\"sex\"=\"" + tag + "/s\"\n\n";
+  text += "[HKEY_CURRENT_USER\\Software\\Other]\n\"untouched\"=\"yes\"\n";
+  return text;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void WriteFile(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+// What a child does between fork and exec; async-signal-safe calls only.
+using BeforeExec = std::function<void()>;
+
+class Helper {
+ public:
+  Helper(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
+         const std::string& stderrPath, const BeforeExec& before = {}) {
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0) return;
+    std::vector<std::string> strings = {TIPSOGRAPH_REGISTRY_HELPER};
+    strings.insert(strings.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (auto& s : strings) argv.push_back(s.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+      std::string entry = *e;
+      bool replaced = false;
+      for (const std::string& mine : environment)
+        replaced |= entry.substr(0, entry.find('=')) == mine.substr(0, mine.find('='));
+      if (!replaced) env.push_back(entry);
+    }
+    env.insert(env.end(), environment.begin(), environment.end());
+    std::vector<char*> envp;
+    for (auto& s : env) envp.push_back(s.data());
+    envp.push_back(nullptr);
+    int err = open(stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(out[1], 1);
+      if (err >= 0) dup2(err, 2);
+      if (before) before();
+      execve(argv[0], argv.data(), envp.data());
+      _exit(127);
+    }
+    if (err >= 0) close(err);
+    close(out[1]);
+    out_ = out[0];
+  }
+  ~Helper() {
+    if (pid_ > 0 && !reaped_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (out_ >= 0) close(out_);
+  }
+  Helper(const Helper&) = delete;
+  Helper& operator=(const Helper&) = delete;
+
+  pid_t Pid() const { return pid_; }
+
+  // The next line of the helper's output, "" when none comes in time.
+  std::string ReadLine(int timeoutMs = 20000) {
+    auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+      size_t end = buffer_.find('\n');
+      if (end != std::string::npos) {
+        std::string line = buffer_.substr(0, end);
+        buffer_.erase(0, end + 1);
+        return line;
+      }
+      auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      if (left <= 0) return "";
+      pollfd p{out_, POLLIN, 0};
+      if (poll(&p, 1, int(left)) <= 0) continue;
+      char chunk[256];
+      ssize_t n = read(out_, chunk, sizeof chunk);
+      if (n <= 0) return "";
+      buffer_.append(chunk, size_t(n));
+    }
+  }
+
+  // waitpid's status; -1 when the helper does not end within the bound.
+  int Wait(int timeoutMs = 30000) {
+    auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+      int status = 0;
+      pid_t got = waitpid(pid_, &status, WNOHANG);
+      if (got == pid_) {
+        reaped_ = true;
+        return status;
+      }
+      if (got < 0 || Clock::now() >= deadline) return -1;
+      usleep(500);
+    }
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int out_ = -1;
+  bool reaped_ = false;
+  std::string buffer_;
+};
+
+class ExitSaveTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = ::testing::TempDir() + "registry-exit-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    root_ = pattern;
+    for (int copy = 0; copy < 3; ++copy) {
+      std::string runtime = Runtime(copy);
+      ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
+    }
+    SetConfig(root_ + "/config");
+  }
+  void TearDown() override { std::filesystem::remove_all(root_); }
+
+  void SetConfig(const std::string& config) {
+    config_ = config;
+    std::filesystem::create_directories(config_ + "/tipsograph");
+    chmod((config_ + "/tipsograph").c_str(), 0700);
+  }
+  std::string Runtime(int copy) const { return root_ + "/runtime" + std::to_string(copy); }
+  std::string Folder() const { return config_ + "/tipsograph"; }
+  std::string File() const { return Folder() + "/registry.reg"; }
+  std::string ErrPath(int copy = 0) const { return root_ + "/stderr" + std::to_string(copy); }
+
+  void PutOld(const std::string& text) const {
+    std::string temporary = Folder() + "/edit";
+    WriteFile(temporary, text);
+    chmod(temporary.c_str(), 0600);
+    ASSERT_EQ(rename(temporary.c_str(), File().c_str()), 0);
+  }
+
+  std::vector<std::string> Entries() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(Folder())) {
+      std::string name = entry.path().filename().string();
+      if (name != "registry.reg" && name != "registry.reg.lock") names.push_back(name);
+    }
+    return names;
+  }
+
+  std::unique_ptr<Helper> Start(const std::string& tag, int copy = 0,
+                                const BeforeExec& before = {}) const {
+    auto helper = std::make_unique<Helper>(
+        std::vector<std::string>{"exit-save", tag, std::to_string(kEntries)},
+        std::vector<std::string>{"XDG_CONFIG_HOME=" + config_, "XDG_RUNTIME_DIR=" + Runtime(copy)},
+        ErrPath(copy), before);
+    return helper;
+  }
+
+  // One uninterrupted exit: how long it takes from the close request on.
+  Clock::duration CalibrateExit(const std::string& tag) {
+    PutOld(LogText("old-log"));
+    auto helper = Start(tag);
+    EXPECT_EQ(helper->ReadLine(), "ready");
+    auto start = Clock::now();
+    kill(helper->Pid(), SIGTERM);
+    int status = helper->Wait();
+    auto took = Clock::now() - start;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(ReadFile(File()), LogText(tag));
+    return took;
+  }
+
+  std::string root_;
+  std::string config_;
+};
+
+// The first SIGTERM starts the normal exit; the second comes at points swept
+// over the time the exit takes, or is a SIGKILL at such a point.
+void SweepSecondSignal(ExitSaveTest* test, int second, int runs,
+                       const std::function<Clock::duration()>& calibrate,
+                       const std::function<void(const std::string&)>& putOld,
+                       const std::function<std::unique_ptr<Helper>()>& start,
+                       const std::function<std::string()>& readFile,
+                       const std::function<std::vector<std::string>()>& entries) {
+  (void)test;
+  Clock::duration exit = calibrate();
+  auto span = std::chrono::duration_cast<std::chrono::microseconds>(exit).count() * 3 / 2 + 1000;
+  const std::string oldText = LogText("old-log");
+  const std::string newText = LogText("new-log");
+  int sawOld = 0, sawNew = 0;
+  for (int run = 0; run < runs; ++run) {
+    putOld(oldText);
+    auto helper = start();
+    ASSERT_EQ(helper->ReadLine(), "ready") << "run " << run;
+    kill(helper->Pid(), SIGTERM);
+    usleep(static_cast<useconds_t>(span * run / runs));
+    kill(helper->Pid(), second);
+    int status = helper->Wait();
+    ASSERT_NE(status, -1) << "run " << run << ": the helper hangs";
+    std::string now = readFile();
+    bool isOld = now == oldText;
+    bool isNew = now == newText;
+    sawOld += isOld;
+    sawNew += isNew;
+    ASSERT_TRUE(isOld || isNew) << "run " << run << " of " << runs << ", second signal after "
+                                << span * run / runs << " us, a mixed file:\n"
+                                << now;
+    if (second != SIGKILL) {
+      // The second signal waited for the save.
+      ASSERT_TRUE(isNew) << "run " << run << ": the old log is still there";
+      ASSERT_TRUE(entries().empty()) << "run " << run << ": " << entries()[0] << " left behind";
+    }
+  }
+  std::printf("second signal %d over %lld us: %d old, %d new\n", second,
+              static_cast<long long>(span), sawOld, sawNew);
+}
+
+TEST_F(ExitSaveTest, ASecondSignalDuringTheExitWaitsForTheSave) {
+  for (int second : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE("second signal " + std::to_string(second));
+    SweepSecondSignal(
+        this, second, (second == SIGTERM ? 120 : 40) / kRunScale,
+        [&] { return CalibrateExit("new-log"); }, [&](const std::string& text) { PutOld(text); },
+        [&] { return Start("new-log"); }, [&] { return ReadFile(File()); },
+        [&] { return Entries(); });
+  }
+}
+
+TEST_F(ExitSaveTest, SigkillAtAnyPointOfTheExitLeavesOneWholeLog) {
+  SweepSecondSignal(
+      this, SIGKILL, 120 / kRunScale, [&] { return CalibrateExit("new-log"); },
+      [&](const std::string& text) { PutOld(text); }, [&] { return Start("new-log"); },
+      [&] { return ReadFile(File()); }, [&] { return Entries(); });
+}
+
+// The file may grow only so far: the save that would pass the limit fails
+// whole, and the program still ends normally.
+TEST_F(ExitSaveTest, AFileSizeLimitFailsTheSaveWholeAndTheProgramEndsNormally) {
+  const std::string oldText = LogText("o");
+  const std::string newText = LogText("a-longer-log");
+  ASSERT_LT(oldText.size(), newText.size());
+  for (int level = 0; level <= 8; ++level) {
+    SCOPED_TRACE("level " + std::to_string(level));
+    rlim_t limit = oldText.size() + (newText.size() - oldText.size()) * level / 9;
+    PutOld(oldText);
+    auto helper = Start("a-longer-log", 0, [limit] {
+      struct rlimit bound {
+        limit, limit
+      };
+      setrlimit(RLIMIT_FSIZE, &bound);
+    });
+    ASSERT_EQ(helper->ReadLine(), "ready");
+    kill(helper->Pid(), SIGTERM);
+    int status = helper->Wait();
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "status " << status << (WIFSIGNALED(status) ? " (signal)" : "");
+    EXPECT_EQ(ReadFile(File()), oldText);
+    EXPECT_TRUE(Entries().empty()) << Entries()[0];
+    std::string said = ReadFile(ErrPath());
+    EXPECT_NE(said.find("cannot save " + File()), std::string::npos) << said;
+    EXPECT_NE(said.find("File too large"), std::string::npos) << said;
+  }
+}
+
+// Copies that end at the same moment: the last to save wins whole.
+TEST_F(ExitSaveTest, ThreeCopiesEndingTogetherLeaveOneCopysLog) {
+  const std::string tags[] = {"copy-1", "copy-2", "copy-3"};
+  for (int run = 0; run < 40 / kRunScale; ++run) {
+    PutOld(LogText("old-ab"));
+    std::vector<std::unique_ptr<Helper>> copies;
+    for (int copy = 0; copy < 3; ++copy) copies.push_back(Start(tags[copy], copy));
+    for (auto& copy : copies) ASSERT_EQ(copy->ReadLine(), "ready");
+    for (auto& copy : copies) kill(copy->Pid(), SIGTERM);
+    for (auto& copy : copies) {
+      int status = copy->Wait();
+      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    std::string now = ReadFile(File());
+    bool whole = false;
+    for (const std::string& tag : tags) whole |= now == LogText(tag);
+    ASSERT_TRUE(whole) << "run " << run << ", a mixed file:\n" << now;
+  }
+}
+
+// The exit save replaces the file once, not once per value.
+TEST_F(ExitSaveTest, TheExitSaveIsOneReplacementOfTheFile) {
+  PutOld(LogText("old-log"));
+  int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(inotify_add_watch(watch, Folder().c_str(), IN_MOVED_TO | IN_CLOSE_WRITE), 0);
+  auto helper = Start("new-log");
+  ASSERT_EQ(helper->ReadLine(), "ready");
+  kill(helper->Pid(), SIGTERM);
+  int status = helper->Wait();
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  int replaced = 0;
+  alignas(inotify_event) char events[16384];
+  for (ssize_t n; (n = read(watch, events, sizeof events)) > 0;) {
+    for (char* p = events; p < events + n;) {
+      auto* event = reinterpret_cast<inotify_event*>(p);
+      if ((event->mask & IN_MOVED_TO) && event->len > 0 &&
+          std::strcmp(event->name, "registry.reg") == 0) {
+        ++replaced;
+      }
+      p += sizeof(inotify_event) + event->len;
+    }
+  }
+  close(watch);
+  EXPECT_EQ(replaced, 1);
+  EXPECT_EQ(ReadFile(File()), LogText("new-log"));
+}
+
+// A tmpfs of its own (in a mount namespace kept by a small child), filled
+// so that only so many pages are left when the exit saves.
+class FullDiskTest : public ExitSaveTest {
+ protected:
+  void SetUp() override {
+    ExitSaveTest::SetUp();
+    mount_ = root_ + "/small";
+    ASSERT_EQ(mkdir(mount_.c_str(), 0700), 0);
+    int ready[2];
+    ASSERT_EQ(pipe2(ready, O_CLOEXEC), 0);
+    keeper_ = fork();
+    if (keeper_ == 0) {
+      char ok = 0;
+      if (unshare(CLONE_NEWNS) == 0 &&
+          mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+          mount("tipsograph-test", mount_.c_str(), "tmpfs", 0, "size=64k,mode=0700") == 0) {
+        ok = 1;
+      }
+      ssize_t ignored = write(ready[1], &ok, 1);
+      (void)ignored;
+      if (ok) pause();
+      _exit(0);
+    }
+    close(ready[1]);
+    char ok = 0;
+    ssize_t n = read(ready[0], &ok, 1);
+    close(ready[0]);
+    if (n != 1 || !ok) {
+      GTEST_SKIP() << "no tmpfs of its own can be mounted here (needs root or user namespaces)";
+    }
+    inside_ = "/proc/" + std::to_string(keeper_) + "/root" + mount_;
+    SetConfig(inside_ + "/config");
+  }
+  void TearDown() override {
+    if (keeper_ > 0) {
+      kill(keeper_, SIGKILL);
+      waitpid(keeper_, nullptr, 0);
+    }
+    ExitSaveTest::TearDown();
+  }
+  // The helper runs in the keeper's mount namespace, seeing the tmpfs.
+  std::unique_ptr<Helper> StartInside(const std::string& tag) {
+    std::string ns = "/proc/" + std::to_string(keeper_) + "/ns/mnt";
+    int fd = open(ns.c_str(), O_RDONLY | O_CLOEXEC);
+    std::string config = config_;
+    config_ = mount_ + "/config";  // the path as the helper sees it
+    auto helper = Start(tag, 0, [fd] { setns(fd, CLONE_NEWNS); });
+    config_ = config;
+    close(fd);
+    return helper;
+  }
+  // Fills the tmpfs, then frees free bytes of it.
+  void Fill(size_t free) {
+    std::string filler = inside_ + "/filler";
+    int fd = open(filler.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    std::string block(4096, 'f');
+    off_t size = 0;
+    for (;;) {
+      ssize_t n = write(fd, block.data(), block.size());
+      if (n <= 0) break;
+      size += n;
+    }
+    ASSERT_EQ(ftruncate(fd, size > off_t(free) ? size - off_t(free) : 0), 0);
+    close(fd);
+  }
+
+  pid_t keeper_ = -1;
+  std::string mount_;
+  std::string inside_;
+};
+
+TEST_F(FullDiskTest, AFullDiskFailsTheSaveWholeAndTheProgramEndsNormally) {
+  // The old file fits in one page and the new one needs two, so a save of
+  // value after value fills the disk part-way through.
+  const std::string oldText = LogText("o", std::string(3560, '.'));
+  const std::string newText = LogText("a-longer-log", std::string(3560, '.'));
+  ASSERT_LT(oldText.size(), 4096u);
+  ASSERT_GT(newText.size(), 4096u);
+  for (size_t pages = 0; pages <= 3; ++pages) {
+    SCOPED_TRACE(std::to_string(pages) + " pages free");
+    std::filesystem::remove(inside_ + "/filler");
+    PutOld(oldText);
+    for (const std::string& name : Entries()) std::filesystem::remove(Folder() + "/" + name);
+    Fill(pages * 4096);
+    auto helper = StartInside("a-longer-log");
+    ASSERT_EQ(helper->ReadLine(), "ready");
+    kill(helper->Pid(), SIGTERM);
+    int status = helper->Wait();
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    std::string now = ReadFile(File());
+    ASSERT_TRUE(now == oldText || now == newText) << "a mixed file:\n" << now;
+    EXPECT_TRUE(Entries().empty()) << Entries()[0];
+    if (now == oldText) {
+      std::string said = ReadFile(ErrPath());
+      EXPECT_NE(said.find("No space left on device"), std::string::npos) << said;
+    }
+  }
+}
+
+}  // namespace
