@@ -3,7 +3,8 @@
 # folder, starts Xvfb and cleans everything up on exit.
 #
 # After `e2e_start`: DISPLAY, XDG_CONFIG_HOME, XDG_RUNTIME_DIR and $work are
-# set; $registry is the registry file the program writes.
+# set; $registry is the registry file the program writes. The screen's depth
+# is $e2e_depth (24 unless set before).
 
 e2e_require() {
   for tool in Xvfb xdotool import convert "$@"; do
@@ -40,7 +41,7 @@ e2e_start() {
   # Leaks inside the X and SDL libraries are not ours to report here.
   export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
-  Xvfb -displayfd 3 -screen 0 1024x900x24 -nolisten tcp 3> "$work/display" 2> "$work/xvfb.log" &
+  Xvfb -displayfd 3 -screen 0 "1024x900x${e2e_depth:-24}" -nolisten tcp 3> "$work/display" 2> "$work/xvfb.log" &
   xvfb_pid=$!
   for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
   [ -s "$work/display" ] || fail "Xvfb did not start"

@@ -375,9 +375,9 @@ class ThrowawayUser {
   bool Made() const { return made_; }
   // Runs a shell command as this user; true when it succeeded.
   bool Run(const std::string& command) const {
-    return std::system(("setpriv --reuid=" + name_ + " --regid=" + name_ + " --clear-groups " +
-                        command)
-                           .c_str()) == 0;
+    return std::system(
+               ("setpriv --reuid=" + name_ + " --regid=" + name_ + " --clear-groups " + command)
+                   .c_str()) == 0;
   }
 
  private:
