@@ -37,6 +37,7 @@ within() {
 
 no_boxes() { [ -z "$(boxes)" ]; }
 a_box() { [ -n "$(boxes)" ]; }
+box_or_end() { a_box || ! kill -0 "$app_pid" 2> /dev/null; }
 
 mkdir -p "$(dirname "$registry")"
 stored='Windows Registry Editor Version 5.00
@@ -49,12 +50,20 @@ stored='Windows Registry Editor Version 5.00
 
 # Starts the program with the default action for every signal (a shell
 # starts its background jobs ignoring SIGINT), waits for its box and sets
-# $box_pids to the processes it started for it.
+# $box_pids to the processes it started for it. SDL falls back to stderr
+# when it cannot put a box up, as has been seen on a loaded machine once in
+# a while; a run without a box is tried again, up to 3 times.
 launch() {
-  env --default-signal=INT,TERM,HUP "$app" > "$work/app-$1.log" 2>&1 &
-  app_pid=$!
-  e2e_pids+=("$app_pid")
-  within a_box || fail "$1: no box appeared"
+  for attempt in 1 2 3; do
+    env --default-signal=INT,TERM,HUP "$app" > "$work/app-$1.log" 2>&1 &
+    app_pid=$!
+    e2e_pids+=("$app_pid")
+    within box_or_end
+    a_box && break
+    echo "attempt $attempt: no box; the program said: $(cat "$work/app-$1.log")"
+    wait "$app_pid" 2> /dev/null
+  done
+  a_box || fail "$1: no box appeared"
   box_pids=$(ps -o pid= --ppid "$app_pid")
   [ -n "$box_pids" ] || fail "$1: the box has no process of its own"
   e2e_pids+=($box_pids)
