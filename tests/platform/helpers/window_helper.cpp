@@ -15,8 +15,10 @@
 //     the window's messages are pumped as above.
 #include <windows.h>
 
+#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -87,7 +89,17 @@ void AppendNumber(char* line, size_t* at, long value) {
   for (;;) pause();
 }
 
+// Waits for the box's process to end. It polls the process's descriptor
+// before it reaps: ThreadSanitizer holds a signal back from a thread that
+// sits in waitpid, and the signal would then never reach the watcher.
 bool WaitFor(pid_t child) {
+  int fd = int(syscall(SYS_pidfd_open, child, 0));
+  if (fd >= 0) {
+    pollfd ended{fd, POLLIN, 0};
+    while (poll(&ended, 1, -1) < 0 && errno == EINTR) {
+    }
+    close(fd);
+  }
   int status = 0;
   while (waitpid(child, &status, 0) < 0) {
     if (errno != EINTR) return false;
