@@ -7,7 +7,7 @@ JOBS ?= $(shell nproc)
 
 PACKAGES := build-essential cmake pkg-config clang libclang-rt-14-dev \
 	libsdl2-dev libgif-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev \
-	xvfb xauth xdotool x11-utils x11-apps xfonts-base imagemagick \
+	xvfb xauth xdotool x11-utils x11-apps xfonts-base imagemagick procps \
 	desktop-file-utils appstream librsvg2-bin dpkg-dev file lintian
 
 SUDO := $(if $(filter 0,$(shell id -u)),,sudo)

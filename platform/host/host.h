@@ -25,6 +25,29 @@ void ToPortrait(const uint16_t* framebuffer, const ScreenLayout& layout, uint16_
 // UTF-16 to UTF-8; unpaired surrogates become U+FFFD. Null gives "".
 std::string Utf8(const WCHAR* text);
 
+// Held while a message box is up. Every process forked meanwhile (a box
+// that SDL shows from a copy of the program, or a helper program it starts)
+// gets the default actions of SIGINT, SIGTERM and SIGHUP back, is killed
+// when the program ends, and can be ended by CloseBoxes. Boxes may nest.
+class BoxScope {
+ public:
+  BoxScope();
+  ~BoxScope();
+  BoxScope(const BoxScope&) = delete;
+  BoxScope& operator=(const BoxScope&) = delete;
+
+  // CloseBoxes was called while this box was up.
+  bool Closed() const;
+
+ private:
+  bool active_ = false;
+};
+
+// Any thread: ends the processes of every box that is up, as the box's OK
+// would, and makes any process forked for them from now on end at once.
+// False when no box is up.
+bool CloseBoxes();
+
 }  // namespace platform::host
 
 #endif

@@ -215,12 +215,15 @@ class SdlScreen final : public DeviceScreen {
   }
 
   // SDL shows a simple box with or without its video system; without a
-  // display server it fails and the text goes to stderr.
+  // display server it fails and the text goes to stderr. SDL puts the box
+  // up in a process of its own, which the scope keeps in hand.
   void ShowMessageBox(const WCHAR* title, const WCHAR* text) override {
     std::string utf8Title = host::Utf8(title);
     std::string utf8Text = host::Utf8(text);
+    host::BoxScope box;
     if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, utf8Title.c_str(), utf8Text.c_str(),
-                                 sdlWindow_) != 0) {
+                                 sdlWindow_) != 0 &&
+        !box.Closed()) {
       std::fprintf(stderr, "%s: %s\n", utf8Title.c_str(), utf8Text.c_str());
       std::fprintf(stderr, "(no dialog: %s)\n", SDL_GetError());
     }

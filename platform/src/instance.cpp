@@ -1,10 +1,14 @@
 // Single instance across processes. Each top-level window of the program is
 // a Unix socket "<pid>-<handle>" in a folder only its user can enter
-// ($XDG_RUNTIME_DIR/tipsograph, else a 0700 folder named with the uid in
-// the system's temporary folder). A listener thread answers two requests:
+// ($XDG_RUNTIME_DIR/tipsograph, else "tipsograph-<uid>" in the temporary
+// folder, $TMPDIR or the system's). A listener thread answers two requests:
 // does this window have this class and title, and come to the front. Both
 // ends check that the peer is the same user; an entry whose process is gone
 // refuses connections and is removed by whoever finds it.
+//
+// No peer can hold the listener: it serves every connection at once without
+// blocking, and each exchange, on either end, has one deadline for the whole
+// of it. A peer that has not sent its whole request by then is dropped.
 #include "instance.h"
 
 #include "kernel.h"
@@ -23,9 +27,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <string>
 #include <thread>
@@ -34,9 +40,15 @@
 namespace platform::instance {
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 constexpr uint32_t kNoName = 0xFFFFFFFFu;  // "any" on the wire
 constexpr uint32_t kMaxNameUnits = 256;
-constexpr int kTimeoutMs = 1000;
+constexpr size_t kMaxRequest = 1 + 2 * (sizeof(uint32_t) + kMaxNameUnits * sizeof(WCHAR));
+constexpr auto kExchangeTime = std::chrono::milliseconds(1000);
+// Connections served at once; when more come, the oldest is dropped first,
+// so that a crowd of silent peers cannot keep a real one waiting.
+constexpr size_t kMaxExchanges = 128;
 constexpr char kQuery = 'Q';
 constexpr char kActivate = 'A';
 
@@ -54,44 +66,130 @@ bool PeerTrusted(int fd) {
   return credentials.uid == TrustedUid();
 }
 
-// A folder of ours that nobody else can enter, made if missing.
-bool PrivateFolder(const std::string& path) {
-  if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
+// Why the folder at path cannot hold the entries ("" when it can): it must
+// be a folder, not a link to one, the user's own, with mode 0700. Made when
+// missing.
+std::string UnfitFolder(const std::string& path) {
+  bool made = mkdir(path.c_str(), 0700) == 0;
+  const int error = errno;
+  if (!made && error != EEXIST) return path + " cannot be made: " + std::strerror(error);
   struct stat st {};
-  if (lstat(path.c_str(), &st) != 0) return false;
-  return S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 077) == 0;
+  if (lstat(path.c_str(), &st) != 0) return path + ": " + std::strerror(errno);
+  if (S_ISLNK(st.st_mode)) return path + " is a symbolic link";
+  if (!S_ISDIR(st.st_mode)) return path + " is not a folder";
+  // From here on the folder itself, whatever is renamed meanwhile.
+  int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return path + ": " + std::strerror(errno);
+  std::string why;
+  if (made) fchmod(fd, 0700);  // the umask may have taken bits away
+  if (fstat(fd, &st) != 0) {
+    why = path + ": " + std::strerror(errno);
+  } else if (st.st_uid != geteuid()) {
+    why = path + " belongs to another user (uid " + std::to_string(st.st_uid) + ")";
+  } else if ((st.st_mode & 07777) != 0700) {
+    char mode[16];
+    std::snprintf(mode, sizeof mode, "%04o", unsigned(st.st_mode & 07777));
+    why = path + " has mode " + mode + ", not 0700";
+  }
+  close(fd);
+  return why;
 }
 
+// Says once for each reason that single instance is off; the program runs
+// on without it.
+void ReportOff(const std::string& why) {
+  static std::mutex mutex;
+  static std::string* said = new std::string;
+  std::lock_guard<std::mutex> lock(mutex);
+  if (*said == why) return;
+  *said = why;
+  std::fprintf(stderr, "tipsograph: single instance is off: %s\n", why.c_str());
+}
+
+std::string TemporaryFolder() {
+  const char* tmp = std::getenv("TMPDIR");
+  if (tmp != nullptr && tmp[0] == '/') return tmp;
+  return P_tmpdir;
+}
+
+// The folder of the entries; "" (and a line on stderr) when there is none.
 std::string Folder() {
+  std::string runtimeWhy;
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   if (runtime != nullptr && runtime[0] == '/') {
     std::string path = std::string(runtime) + "/tipsograph";
-    if (PrivateFolder(path)) return path;
+    runtimeWhy = UnfitFolder(path);
+    if (runtimeWhy.empty()) return path;
   }
-  std::string path = std::string(P_tmpdir) + "/tipsograph-" + std::to_string(geteuid());
-  if (PrivateFolder(path)) return path;
+  std::string path = TemporaryFolder() + "/tipsograph-" + std::to_string(geteuid());
+  std::string why = UnfitFolder(path);
+  if (why.empty()) return path;
+  ReportOff(runtimeWhy.empty() ? why : runtimeWhy + "; " + why);
   return "";
 }
 
-bool AddressOf(const std::string& path, sockaddr_un* address) {
-  *address = {};
-  address->sun_family = AF_UNIX;
-  if (path.size() >= sizeof address->sun_path) return false;
-  std::memcpy(address->sun_path, path.c_str(), path.size() + 1);
-  return true;
+// The socket address of an entry. A path too long for sun_path is reached
+// through a descriptor of its folder, /proc/self/fd/N/name, held as long as
+// the address lives.
+class Address {
+ public:
+  explicit Address(const std::string& path) {
+    address_.sun_family = AF_UNIX;
+    if (path.size() < sizeof address_.sun_path) {
+      std::memcpy(address_.sun_path, path.c_str(), path.size() + 1);
+      ok_ = true;
+      return;
+    }
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return;
+    const std::string folder = path.substr(0, slash);
+    folder_ = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folder_ < 0) return;
+    int n = std::snprintf(address_.sun_path, sizeof address_.sun_path, "/proc/self/fd/%d%s",
+                          folder_, path.c_str() + slash);
+    ok_ = n > 0 && size_t(n) < sizeof address_.sun_path;
+  }
+  ~Address() {
+    if (folder_ >= 0) close(folder_);
+  }
+  Address(const Address&) = delete;
+  Address& operator=(const Address&) = delete;
+
+  bool Ok() const { return ok_; }
+  const sockaddr* Get() const { return reinterpret_cast<const sockaddr*>(&address_); }
+  socklen_t Size() const { return sizeof address_; }
+
+ private:
+  sockaddr_un address_{};
+  int folder_ = -1;
+  bool ok_ = false;
+};
+
+int MillisecondsLeft(Clock::time_point deadline) {
+  auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  return int(std::clamp<long long>(left, 0, 60000));
 }
 
-void SetTimeouts(int fd) {
-  timeval limit{kTimeoutMs / 1000, (kTimeoutMs % 1000) * 1000};
-  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-  setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+// Waits until fd is ready for `events` or the deadline passes.
+bool Ready(int fd, short events, Clock::time_point deadline) {
+  for (;;) {
+    pollfd p{fd, events, 0};
+    int n = poll(&p, 1, MillisecondsLeft(deadline));
+    if (n > 0) return true;
+    if (n == 0 || errno != EINTR) return false;
+  }
 }
 
-bool ReadAll(int fd, void* data, size_t size) {
+// Reads exactly size bytes from a non-blocking socket before the deadline.
+bool ReadAll(int fd, void* data, size_t size, Clock::time_point deadline) {
   auto* bytes = static_cast<char*>(data);
   while (size > 0) {
-    ssize_t n = recv(fd, bytes, size, 0);
+    ssize_t n = recv(fd, bytes, size, MSG_DONTWAIT);
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) {
+      if (!Ready(fd, POLLIN, deadline)) return false;
+      continue;
+    }
     if (n <= 0) return false;
     bytes += n;
     size -= size_t(n);
@@ -99,11 +197,15 @@ bool ReadAll(int fd, void* data, size_t size) {
   return true;
 }
 
-bool WriteAll(int fd, const void* data, size_t size) {
+bool WriteAll(int fd, const void* data, size_t size, Clock::time_point deadline) {
   auto* bytes = static_cast<const char*>(data);
   while (size > 0) {
-    ssize_t n = send(fd, bytes, size, MSG_NOSIGNAL);
+    ssize_t n = send(fd, bytes, size, MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) {
+      if (!Ready(fd, POLLOUT, deadline)) return false;
+      continue;
+    }
     if (n <= 0) return false;
     bytes += n;
     size -= size_t(n);
@@ -121,15 +223,43 @@ void PutName(std::string* wire, LPCWSTR name) {
   if (name != nullptr) wire->append(reinterpret_cast<const char*>(name), length * sizeof(WCHAR));
 }
 
-// A name off the wire; false when it is malformed.
-bool GetName(int fd, bool* any, std::u16string* name) {
+struct Request {
+  char op = 0;
+  bool anyClass = true;
+  bool anyTitle = true;
+  std::u16string className;
+  std::u16string title;
+};
+
+enum class Parsed { Incomplete, Complete, Malformed };
+
+// One name of the request at *at in wire.
+Parsed ParseName(const std::string& wire, size_t* at, bool* any, std::u16string* name) {
   uint32_t length = 0;
-  if (!ReadAll(fd, &length, sizeof length)) return false;
+  if (wire.size() - *at < sizeof length) return Parsed::Incomplete;
+  std::memcpy(&length, wire.data() + *at, sizeof length);
+  *at += sizeof length;
   *any = length == kNoName;
-  if (*any) return true;
-  if (length > kMaxNameUnits) return false;
+  if (*any) return Parsed::Complete;
+  if (length > kMaxNameUnits) return Parsed::Malformed;
+  const size_t bytes = length * sizeof(WCHAR);
+  if (wire.size() - *at < bytes) return Parsed::Incomplete;
   name->resize(length);
-  return length == 0 || ReadAll(fd, name->data(), length * sizeof(WCHAR));
+  std::memcpy(name->data(), wire.data() + *at, bytes);
+  *at += bytes;
+  return Parsed::Complete;
+}
+
+// A request from the bytes received so far.
+Parsed ParseRequest(const std::string& wire, Request* request) {
+  if (wire.empty()) return Parsed::Incomplete;
+  request->op = wire[0];
+  if (request->op == kActivate) return Parsed::Complete;
+  if (request->op != kQuery) return Parsed::Malformed;
+  size_t at = 1;
+  Parsed parsed = ParseName(wire, &at, &request->anyClass, &request->className);
+  if (parsed != Parsed::Complete) return parsed;
+  return ParseName(wire, &at, &request->anyTitle, &request->title);
 }
 
 // ---------------------------------------------------------------------------
@@ -183,27 +313,70 @@ bool RequestActivation(HWND handle) {
   return true;
 }
 
-void Serve(int fd, HWND window) {
-  if (!PeerTrusted(fd)) return;  // another user's process gets no answer at all
-  SetTimeouts(fd);
-  char op = 0;
-  if (!ReadAll(fd, &op, 1)) return;
-  char answer = '0';
-  if (op == kQuery) {
-    bool anyClass = true, anyTitle = true;
-    std::u16string className, title;
-    if (!GetName(fd, &anyClass, &className) || !GetName(fd, &anyTitle, &title)) return;
-    if (Matches(window, anyClass, className, anyTitle, title)) answer = '1';
-  } else if (op == kActivate) {
-    if (RequestActivation(window)) answer = '1';
-  } else {
-    return;
+char Answer(const Request& request, HWND window) {
+  if (request.op == kQuery) {
+    return Matches(window, request.anyClass, request.className, request.anyTitle, request.title)
+               ? '1'
+               : '0';
   }
-  WriteAll(fd, &answer, 1);
+  return RequestActivation(window) ? '1' : '0';
+}
+
+// One connection being served.
+struct Exchange {
+  int fd;
+  HWND window;
+  Clock::time_point deadline;
+  std::string received;
+};
+
+// Takes what the peer has sent; true when the exchange is over (answered,
+// malformed or closed by the peer).
+bool Advance(Exchange& exchange) {
+  for (;;) {
+    char chunk[256];
+    size_t room = std::min(sizeof chunk, kMaxRequest - exchange.received.size());
+    ssize_t n = recv(exchange.fd, chunk, room, MSG_DONTWAIT);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) return false;
+    if (n <= 0) return true;
+    exchange.received.append(chunk, size_t(n));
+    Request request;
+    Parsed parsed = ParseRequest(exchange.received, &request);
+    if (parsed == Parsed::Malformed) return true;
+    if (parsed == Parsed::Complete) {
+      char answer = Answer(request, exchange.window);
+      // one byte into a fresh socket's empty buffer: never blocks
+      ssize_t sent = send(exchange.fd, &answer, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+      (void)sent;
+      return true;
+    }
+    if (exchange.received.size() >= kMaxRequest) return true;
+  }
+}
+
+void AcceptAll(int listening, HWND window, std::deque<Exchange>* exchanges) {
+  for (;;) {
+    int fd = accept4(listening, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (fd < 0) {
+      if (errno == EINTR || errno == ECONNABORTED) continue;
+      return;
+    }
+    if (!PeerTrusted(fd)) {  // another user's process gets no answer at all
+      close(fd);
+      continue;
+    }
+    if (exchanges->size() >= kMaxExchanges) {
+      close(exchanges->front().fd);
+      exchanges->pop_front();
+    }
+    exchanges->push_back({fd, window, Clock::now() + kExchangeTime, {}});
+  }
 }
 
 void Listen() {
   Published& p = P();
+  std::deque<Exchange> exchanges;
   for (;;) {
     std::vector<pollfd> polled{{p.wake[0], POLLIN, 0}};
     std::vector<HWND> windows{nullptr};
@@ -218,19 +391,35 @@ void Listen() {
         windows.push_back(e.window);
       }
     }
-    int n = poll(polled.data(), polled.size(), -1);
-    if (n < 0) continue;
-    if (polled[0].revents & POLLIN) {
+    const size_t firstExchange = polled.size();
+    int timeout = -1;
+    for (const Exchange& exchange : exchanges) {
+      polled.push_back({exchange.fd, POLLIN, 0});
+      int left = MillisecondsLeft(exchange.deadline);
+      timeout = timeout < 0 ? left : std::min(timeout, left);
+    }
+    int n = poll(polled.data(), polled.size(), timeout);
+    if (n < 0 && errno != EINTR) continue;
+    if (n > 0 && (polled[0].revents & POLLIN)) {
       char drain[64];
       while (read(p.wake[0], drain, sizeof drain) > 0) {
       }
     }
-    for (size_t i = 1; i < polled.size(); ++i) {
-      if (!(polled[i].revents & POLLIN)) continue;
-      int connection = accept4(polled[i].fd, nullptr, nullptr, SOCK_CLOEXEC);
-      if (connection < 0) continue;
-      Serve(connection, windows[i]);
-      close(connection);
+    // The exchanges first, while their slots still match the poll's.
+    const Clock::time_point now = Clock::now();
+    std::deque<Exchange> open;
+    for (size_t i = 0; i < exchanges.size(); ++i) {
+      Exchange& exchange = exchanges[i];
+      bool over = n > 0 && polled[firstExchange + i].revents != 0 && Advance(exchange);
+      if (over || exchange.deadline <= now) {
+        close(exchange.fd);  // answered, refused, or its time is up
+      } else {
+        open.push_back(std::move(exchange));
+      }
+    }
+    exchanges.swap(open);
+    for (size_t i = 1; n > 0 && i < firstExchange; ++i) {
+      if (polled[i].revents & POLLIN) AcceptAll(polled[i].fd, windows[i], &exchanges);
     }
   }
 }
@@ -244,22 +433,35 @@ void RemoveAtExit() {
 
 enum class Reach { Answered, Stale, Unavailable };
 
-// Sends one request to the entry at path; reply holds the answer byte.
+// Sends one request to the entry at path; reply holds the answer byte. The
+// whole exchange, connecting included, has one deadline.
 Reach Ask(const std::string& path, const std::string& request, char* reply) {
-  sockaddr_un address;
-  if (!AddressOf(path, &address)) return Reach::Unavailable;
-  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  const Clock::time_point deadline = Clock::now() + kExchangeTime;
+  Address address(path);
+  if (!address.Ok()) return Reach::Unavailable;
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return Reach::Unavailable;
-  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    int error = errno;
+  // A blocking connect waits for room in a full backlog, up to the send
+  // timeout: the rest of the deadline.
+  int connected = -1;
+  int error = 0;
+  do {
+    int left = MillisecondsLeft(deadline);
+    timeval limit{left / 1000, (left % 1000) * 1000};
+    if (left == 0) break;
+    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+    connected = connect(fd, address.Get(), address.Size());
+    error = errno;
+  } while (connected != 0 && error == EINTR);
+  if (connected != 0) {
     close(fd);
     // nobody listens: the process that made it is gone
     return error == ECONNREFUSED ? Reach::Stale : Reach::Unavailable;
   }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  SetTimeouts(fd);
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
   Reach reach = Reach::Unavailable;
-  if (PeerTrusted(fd) && WriteAll(fd, request.data(), request.size()) && ReadAll(fd, reply, 1))
+  if (PeerTrusted(fd) && WriteAll(fd, request.data(), request.size(), deadline) &&
+      ReadAll(fd, reply, 1, deadline))
     reach = Reach::Answered;
   close(fd);
   return reach;
@@ -317,12 +519,17 @@ void Publish(HWND window) {
   std::snprintf(name, sizeof name, "/%ld-%lx", long(getpid()),
                 static_cast<unsigned long>(reinterpret_cast<uintptr_t>(window)));
   std::string path = folder + name;
-  sockaddr_un address;
-  if (!AddressOf(path, &address)) return;
+  Address address(path);
+  if (!address.Ok()) {
+    ReportOff("no socket address for " + path);
+    return;
+  }
   int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) return;
   unlink(path.c_str());  // left by an earlier process that had our pid
-  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd, 8) != 0) {
+  if (bind(fd, address.Get(), address.Size()) != 0 || listen(fd, SOMAXCONN) != 0) {
+    const int error = errno;
+    ReportOff("cannot listen at " + path + ": " + std::strerror(error));
     close(fd);
     return;
   }

@@ -6,6 +6,8 @@
 #include "registry_file.h"
 #include "window.h"
 
+#include <platform/device_screen.h>
+
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -40,18 +42,26 @@ void EndByDefault(int number) {
   raise(number);
 }
 
+// A message box that is up closes as its OK would, and the program goes on
+// to its normal end.
+bool CloseBox() {
+  return CloseMessageBoxes();
+}
+
 void Watch() {
   for (;;) {
     unsigned char byte = 0;
     ssize_t n = read(g_pipe[0], &byte, 1);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return;
+    const bool boxClosed = CloseBox();
     HWND main;
     {
       kernel::Guard guard;
       main = window::MainWindow();
     }
     if (main == nullptr || !PostMessageW(main, WM_SYSCOMMAND, SC_CLOSE, 0)) {
+      if (boxClosed) continue;  // the program goes on from the box to its end
       EndByDefault(byte);
     }
   }

@@ -3,7 +3,8 @@
 # folder, starts Xvfb and cleans everything up on exit.
 #
 # After `e2e_start`: DISPLAY, XDG_CONFIG_HOME, XDG_RUNTIME_DIR and $work are
-# set; $registry is the registry file the program writes.
+# set; $registry is the registry file the program writes. The screen's depth
+# is $e2e_depth (24 unless set before).
 
 . "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
 
@@ -42,7 +43,8 @@ e2e_start() {
   # Leaks inside the X and SDL libraries are not ours to report here.
   export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
-  xvfb_start "$work" 1024x900x24 2> "$work/xvfb-start.log" || fail "Xvfb did not start: $(cat "$work/xvfb-start.log")"
+  xvfb_start "$work" "1024x900x${e2e_depth:-24}" 2> "$work/xvfb-start.log" ||
+    fail "Xvfb did not start: $(cat "$work/xvfb-start.log")"
 }
 
 # Starts the program in the background; its pid is in $app_pid.

@@ -6,17 +6,60 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "helpers/child_process.h"
 
 namespace {
 
 using test_child::Child;
+using test_child::Stderr;
+
+// The names in a folder, "." and ".." left out.
+std::vector<std::string> Names(const std::string& folder) {
+  std::vector<std::string> names;
+  if (DIR* dir = opendir(folder.c_str())) {
+    while (dirent* e = readdir(dir))
+      if (e->d_name[0] != '.') names.emplace_back(e->d_name);
+    closedir(dir);
+  }
+  return names;
+}
+
+// A connection to the socket at path; -1 when none could be made.
+int ConnectTo(const std::string& path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.size() >= sizeof address.sun_path) return -1;
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  timeval limit{5, 0};
+  setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Whether the other end closes fd within timeoutMs, sending nothing.
+bool DroppedWithin(int fd, int timeoutMs) {
+  pollfd p{fd, POLLIN, 0};
+  if (poll(&p, 1, timeoutMs) <= 0) return false;
+  char byte = 0;
+  return recv(fd, &byte, 1, MSG_DONTWAIT) == 0;
+}
 
 // Each test gets its own runtime folder, made now and removed after.
 class Instance : public testing::Test {
@@ -43,13 +86,12 @@ class Instance : public testing::Test {
 
   std::string Folder() const { return runtime_ + "/tipsograph"; }
 
-  int Entries() const {
-    int n = 0;
-    if (DIR* dir = opendir(Folder().c_str())) {
-      while (dirent* e = readdir(dir)) n += e->d_name[0] != '.';
-      closedir(dir);
-    }
-    return n;
+  int Entries() const { return int(Names(Folder()).size()); }
+
+  // The path of the one entry in the folder.
+  std::string EntryPath() const {
+    std::vector<std::string> names = Names(Folder());
+    return names.size() == 1 ? Folder() + "/" + names[0] : "";
   }
 
   static HWND MakeWindow(const WCHAR* className, const WCHAR* title) {
@@ -152,6 +194,209 @@ TEST_F(Instance, PeersOfAnotherUserAreRefusedOnBothEnds) {
   platform::shell::ClearTrustedUidForTesting();
   Child finder({"find", "Guarded", "Guarded"});
   EXPECT_EQ(finder.ReadLine(), "found");
+}
+
+TEST_F(Instance, SilentPeersNeitherHideTheWindowNorStayConnected) {
+  Child first({"window", "Crowded", "Crowded"});
+  ASSERT_TRUE(first.Expect("ready"));
+  const std::string entry = EntryPath();
+  ASSERT_FALSE(entry.empty());
+  for (int peers : {50, 200}) {  // 200: more than the listener serves at once
+    SCOPED_TRACE(peers);
+    std::vector<int> silent;
+    for (int i = 0; i < peers; ++i) {
+      int fd = ConnectTo(entry);
+      ASSERT_GE(fd, 0) << "connection " << i;
+      silent.push_back(fd);
+    }
+    // The finder's whole exchange has a one-second deadline: found at all
+    // is found within it, while every silent peer still waits for its own.
+    EXPECT_NE(FindWindowW(u"Crowded", u"Crowded"), nullptr);
+    for (int fd : silent) {
+      EXPECT_TRUE(DroppedWithin(fd, 10000));
+      close(fd);
+    }
+  }
+}
+
+TEST_F(Instance, DrippingPeerIsDroppedAtItsDeadline) {
+  Child first({"window", "Dripped", "Dripped"});
+  ASSERT_TRUE(first.Expect("ready"));
+  int fd = ConnectTo(EntryPath());
+  ASSERT_GE(fd, 0);
+  // A well-formed query with a 200-unit class name, a byte every 100 ms:
+  // whole, it would take 40 s.
+  std::string request(1, 'Q');
+  const uint32_t units = 200;
+  request.append(reinterpret_cast<const char*>(&units), sizeof units);
+  request.append(units * 2, 'x');
+  bool dropped = false;
+  bool found = false;
+  for (size_t i = 0; i < 100 && !dropped; ++i) {
+    dropped = send(fd, &request[i], 1, MSG_NOSIGNAL) != 1 || DroppedWithin(fd, 100);
+    if (i == 2) found = FindWindowW(u"Dripped", u"Dripped") != nullptr;
+  }
+  EXPECT_TRUE(found) << "the dripping peer held the listener";
+  EXPECT_TRUE(dropped) << "still connected after 10 s";
+  close(fd);
+}
+
+TEST_F(Instance, RuntimePathTooLongForASocketAddressStillWorks) {
+  std::string runtime = runtime_ + "/";
+  ASSERT_LT(runtime.size(), 90u);
+  runtime.append(100 - runtime.size(), 'r');
+  ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
+  setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+
+  Child first({"window", "Far away", "Far away", "minimize"});
+  ASSERT_EQ(first.ReadLine(), "activate 1");
+  ASSERT_EQ(first.ReadLine(), "activate 0");
+  ASSERT_EQ(first.ReadLine(), "ready");
+  // published where it belongs, at a path no socket address can hold
+  const std::string folder = runtime + "/tipsograph";
+  std::vector<std::string> names = Names(folder);
+  ASSERT_EQ(names.size(), 1u);
+  EXPECT_GT((folder + "/" + names[0]).size(), sizeof(sockaddr_un::sun_path));
+
+  HWND found = FindWindowW(u"Far away", u"Far away");
+  ASSERT_NE(found, nullptr);
+  EXPECT_TRUE(SetForegroundWindow(reinterpret_cast<HWND>(reinterpret_cast<uintptr_t>(found) | 1)));
+  EXPECT_EQ(first.ReadLine(), "activate 1");
+
+  // and a stale entry there is cleaned as anywhere
+  kill(first.Pid(), SIGKILL);
+  first.Wait();
+  EXPECT_EQ(FindWindowW(u"Far away", nullptr), nullptr);
+  EXPECT_TRUE(Names(folder).empty());
+}
+
+// The fallback folder "<TMPDIR>/tipsograph-<uid>", with no runtime folder.
+class Fallback : public Instance {
+ protected:
+  void SetUp() override {
+    Instance::SetUp();
+    unsetenv("XDG_RUNTIME_DIR");
+    const char* old = std::getenv("TMPDIR");
+    hadTmp_ = old != nullptr;
+    if (hadTmp_) oldTmp_ = old;
+    base_ = runtime_ + "/tmp";
+    ASSERT_EQ(mkdir(base_.c_str(), 0700), 0);
+    setenv("TMPDIR", base_.c_str(), 1);
+    path_ = base_ + "/tipsograph-" + std::to_string(geteuid());
+  }
+  void TearDown() override {
+    if (hadTmp_) {
+      setenv("TMPDIR", oldTmp_.c_str(), 1);
+    } else {
+      unsetenv("TMPDIR");
+    }
+    Instance::TearDown();
+  }
+
+  // A window of another process runs with single instance off, and it
+  // says so on stderr, with the reason; the folder holds nothing of it.
+  void ExpectOff(const std::string& why) {
+    const std::string said = "tipsograph: single instance is off: " + path_ + " " + why;
+    Child alone({"window", "Alone", "Alone"}, Stderr::WithStdout);
+    bool told = false;
+    std::string line;
+    for (line = alone.ReadLine(); !line.empty() && line != "ready"; line = alone.ReadLine())
+      told = told || line == said;
+    EXPECT_EQ(line, "ready") << "the program did not run";
+    EXPECT_TRUE(told) << "expected: " << said;
+    EXPECT_EQ(FindWindowW(u"Alone", u"Alone"), nullptr);
+    struct stat st {};
+    if (lstat(path_.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+      EXPECT_TRUE(Names(path_).empty());
+    }
+  }
+
+  std::string base_;
+  std::string path_;
+  std::string oldTmp_;
+  bool hadTmp_ = false;
+};
+
+TEST_F(Fallback, AMissingFolderIsMadePrivateAndUsed) {
+  mode_t old = umask(0277);  // would leave the folder without write access
+  Child first({"window", "Fallen back", "Fallen back"});
+  umask(old);
+  ASSERT_TRUE(first.Expect("ready"));
+  struct stat st {};
+  ASSERT_EQ(lstat(path_.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0700u);
+  EXPECT_NE(FindWindowW(u"Fallen back", u"Fallen back"), nullptr);
+}
+
+TEST_F(Fallback, AFolderNotPrivatelyOursTurnsSingleInstanceOffAndSaysWhy) {
+  struct Case {
+    const char* name;
+    void (*prepare)(const std::string& path);
+    const char* why;
+  };
+  const Case cases[] = {
+      {"open to all",
+       [](const std::string& path) {
+         mkdir(path.c_str(), 0700);
+         chmod(path.c_str(), 0777);
+       },
+       "has mode 0777, not 0700"},
+      {"a link to a private folder",
+       [](const std::string& path) {
+         mkdir((path + "-real").c_str(), 0700);
+         symlink((path + "-real").c_str(), path.c_str());
+       },
+       "is a symbolic link"},
+      {"a file", [](const std::string& path) { std::ofstream(path) << "x"; }, "is not a folder"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.prepare(path_);
+    ExpectOff(c.why);
+    std::filesystem::remove_all(path_);
+    std::filesystem::remove_all(path_ + "-real");
+  }
+}
+
+// A user made for the test, removed after it.
+class ThrowawayUser {
+ public:
+  ThrowawayUser() : name_("tipso" + std::to_string(getpid())) {
+    made_ = std::system(("useradd --system --no-create-home --shell /usr/sbin/nologin " + name_ +
+                         " > /dev/null")
+                            .c_str()) == 0;
+  }
+  ~ThrowawayUser() {
+    if (made_) std::system(("userdel " + name_ + " > /dev/null").c_str());
+  }
+  ThrowawayUser(const ThrowawayUser&) = delete;
+  ThrowawayUser& operator=(const ThrowawayUser&) = delete;
+
+  bool Made() const { return made_; }
+  // Runs a shell command as this user; true when it succeeded.
+  bool Run(const std::string& command) const {
+    return std::system(
+               ("setpriv --reuid=" + name_ + " --regid=" + name_ + " --clear-groups " + command)
+                   .c_str()) == 0;
+  }
+
+ private:
+  std::string name_;
+  bool made_ = false;
+};
+
+TEST_F(Fallback, AFolderPreparedByAnotherUserTurnsSingleInstanceOff) {
+  if (geteuid() != 0) GTEST_SKIP() << "making another user needs root";
+  ThrowawayUser other;
+  if (!other.Made()) GTEST_SKIP() << "useradd could not make a throwaway user";
+  // the temporary folder as /tmp is: anyone may make a folder in it
+  ASSERT_EQ(chmod(runtime_.c_str(), 0755), 0);
+  ASSERT_EQ(chmod(base_.c_str(), 01777), 0);
+  ASSERT_TRUE(other.Run("mkdir -m 0777 " + path_));
+  struct stat st {};
+  ASSERT_EQ(lstat(path_.c_str(), &st), 0);
+  ASSERT_NE(st.st_uid, geteuid());
+  ExpectOff("belongs to another user (uid " + std::to_string(st.st_uid) + ")");
 }
 
 }  // namespace

@@ -30,7 +30,10 @@ set(RCC_REFUSED
     "comment|2|unterminated comment"
     "string|1|unterminated string"
     "not_icon|2|is not an icon file"
-    "flag|1|unexpected 'LOUD'")
+    "flag|1|unexpected 'LOUD'"
+    "control|2|the file name holds a control character"
+    "control_escaped|3|the file name holds a control character"
+    "backslash|2|the file name ends in a backslash")
 foreach(case ${RCC_REFUSED})
   string(REPLACE "|" ";" case "${case}")
   list(GET case 0 name)
@@ -44,3 +47,9 @@ foreach(case ${RCC_REFUSED})
                    "-DEXPECT=bad_${name}\\.rc:${line}: error: .*${message}"
                    -P ${RCC_FIXTURES}/expect_failure.cmake)
 endforeach()
+
+# Names that are not plain ASCII reach the generated comments escaped.
+add_test(NAME rcc_escapes_comments
+         COMMAND ${CMAKE_COMMAND} -DRCC=$<TARGET_FILE:rcc>
+                 -DOUT=${CMAKE_CURRENT_BINARY_DIR}/rcc_escapes
+                 -P ${RCC_FIXTURES}/escapes.cmake)

@@ -9,7 +9,8 @@
 //   TYPE  ICON (stored as the group-icon type 14, holding the whole .ico
 //         file), RCDATA (type 10), another number, or a name (upper case)
 //   flags the old memory options (PRELOAD, DISCARDABLE, ...), ignored
-//   file  relative to the script, else to each -I folder in turn
+//   file  relative to the script, else to each -I folder in turn; no
+//         control characters, and no backslash at the end
 // Comments are // and /* */. Preprocessor lines are refused: ids are numbers
 // or names written out, never symbols. Errors name the file and line, and
 // leave no output behind.
@@ -74,6 +75,50 @@ bool IsIdentifier(const std::string& word) {
   return std::all_of(word.begin(), word.end(), [](char c) {
     return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
   });
+}
+
+bool IsControl(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte < 0x20 || byte == 0x7F;
+}
+
+// Text for a // comment of the generated source: printable ASCII as it is,
+// every other byte and the backslash (at the end of a line it would splice
+// the next one in) as \xNN.
+std::string CommentText(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7F && c != '\\') {
+      out += c;
+    } else {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", unsigned(byte));
+      out += escaped;
+    }
+  }
+  return out;
+}
+
+// The body of a string literal: printable ASCII as it is, quotes and
+// backslashes escaped, every other byte as a three-digit octal escape
+// (which, unlike \x, cannot swallow the characters after it).
+std::string StringText(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (byte >= 0x20 && byte < 0x7F) {
+      out += c;
+    } else {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\%03o", unsigned(byte));
+      out += escaped;
+    }
+  }
+  return out;
 }
 
 bool IsFlag(const std::string& word) {
@@ -260,6 +305,12 @@ std::vector<Resource> Parse(const Options& options) {
     }
     const std::string fileName = words.back().substr(1);
     if (fileName.empty()) throw Failure(where + ": error: empty file name");
+    if (std::any_of(fileName.begin(), fileName.end(), IsControl)) {
+      throw Failure(where + ": error: the file name holds a control character");
+    }
+    if (fileName.back() == '\\') {
+      throw Failure(where + ": error: the file name ends in a backslash");
+    }
     resource.file = Locate(fileName, options);
     auto bytes = ReadFile(resource.file);
     if (!bytes) throw Failure(where + ": error: cannot read '" + fileName + "'");
@@ -277,17 +328,18 @@ std::vector<Resource> Parse(const Options& options) {
 }
 
 std::string WideLiteral(const std::string& upperName) {
-  return "u\"" + upperName + "\"";
+  return "u\"" + StringText(upperName) + "\"";
 }
 
 std::string Source(const std::vector<Resource>& resources, const Options& options) {
   std::ostringstream out;
-  out << "// Made by rcc from " << options.script.filename().string() << "; do not edit.\n"
+  out << "// Made by rcc from " << CommentText(options.script.filename().string())
+      << "; do not edit.\n"
       << "#include <platform/resources.h>\n\n"
       << "#include <cstdint>\n\nnamespace {\n";
   for (size_t i = 0; i < resources.size(); ++i) {
     const auto& bytes = resources[i].bytes;
-    out << "\n// " << resources[i].file.filename().string() << "\n";
+    out << "\n// " << CommentText(resources[i].file.filename().string()) << "\n";
     // An empty file still gets an address: a null pointer reads as failure.
     out << "alignas(4) const uint8_t kData" << i << "[" << std::max<size_t>(bytes.size(), 1)
         << "] = {";
@@ -315,9 +367,14 @@ std::string Source(const std::vector<Resource>& resources, const Options& option
   return out.str();
 }
 
+// A path as make reads it in a depfile; a line break in it cannot be
+// written there at all.
 std::string DepfilePath(const fs::path& path) {
   std::string out;
   for (char c : path.string()) {
+    if (IsControl(c)) {
+      throw Failure(path.string() + ": error: a control character in a path of the depfile");
+    }
     if (c == ' ' || c == '#' || c == '\\') out += '\\';
     if (c == '$') out += '$';
     out += c;
@@ -386,13 +443,16 @@ int main(int argc, char** argv) {
   try {
     Options options = ParseArguments(argc, argv);
     std::vector<Resource> resources = Parse(options);
-    WriteAtomically(options.output, Source(resources, options));
+    // The depfile's text first: a path it cannot hold fails before any
+    // output is written.
+    std::string deps;
     if (!options.depfile.empty()) {
-      std::string deps = DepfilePath(options.output) + ":";
+      deps = DepfilePath(options.output) + ":";
       deps += " " + DepfilePath(options.script);
       for (const Resource& r : resources) deps += " \\\n  " + DepfilePath(r.file);
-      WriteAtomically(options.depfile, deps + "\n");
     }
+    WriteAtomically(options.output, Source(resources, options));
+    if (!options.depfile.empty()) WriteAtomically(options.depfile, deps + "\n");
     return 0;
   } catch (const Failure& failure) {
     std::fprintf(stderr, "%s\n", failure.message().c_str());

@@ -96,6 +96,10 @@ class DeviceScreen {
 // set in the environment, else the SDL2 window.
 DeviceScreen& TheDeviceScreen();
 
+// Any thread, the signal watcher's too: closes every message box that is up
+// as its OK would, so that ShowMessageBox returns; false when none is up.
+bool CloseMessageBoxes();
+
 }  // namespace platform
 
 #endif

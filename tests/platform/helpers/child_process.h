@@ -17,14 +17,19 @@ extern char** environ;
 
 namespace test_child {
 
+// What the child writes to stderr goes to the test's stderr, or joins its
+// stdout lines.
+enum class Stderr { Inherit, WithStdout };
+
 class Child {
  public:
-  explicit Child(std::vector<std::string> arguments) {
+  explicit Child(std::vector<std::string> arguments, Stderr errors = Stderr::Inherit) {
     int out[2];
     if (pipe2(out, O_CLOEXEC) != 0) return;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    if (errors == Stderr::WithStdout) posix_spawn_file_actions_adddup2(&actions, out[1], 2);
     std::vector<char*> argv;
     std::string program = TIPSOGRAPH_WINDOW_HELPER;
     argv.push_back(program.data());
