@@ -78,10 +78,13 @@ using BeforeExec = std::function<void()>;
 class Helper {
  public:
   Helper(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
-         const std::string& stderrPath, const BeforeExec& before = {}) {
+         const std::string& stderrPath, const BeforeExec& before = {},
+         const std::vector<std::string>& launcher = {}) {
     int out[2];
     if (pipe2(out, O_CLOEXEC) != 0) return;
-    std::vector<std::string> strings = {TIPSOGRAPH_REGISTRY_HELPER};
+    // launcher: a program that runs the helper (its arguments end with it)
+    std::vector<std::string> strings = launcher;
+    strings.push_back(TIPSOGRAPH_REGISTRY_HELPER);
     strings.insert(strings.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (auto& s : strings) argv.push_back(s.data());
@@ -208,11 +211,12 @@ class ExitSaveTest : public ::testing::Test {
   }
 
   std::unique_ptr<Helper> Start(const std::string& tag, int copy = 0,
-                                const BeforeExec& before = {}) const {
+                                const BeforeExec& before = {},
+                                const std::vector<std::string>& launcher = {}) const {
     auto helper = std::make_unique<Helper>(
         std::vector<std::string>{"exit-save", tag, std::to_string(kEntries)},
         std::vector<std::string>{"XDG_CONFIG_HOME=" + config_, "XDG_RUNTIME_DIR=" + Runtime(copy)},
-        ErrPath(copy), before);
+        ErrPath(copy), before, launcher);
     return helper;
   }
 
@@ -411,14 +415,15 @@ class FullDiskTest : public ExitSaveTest {
     ExitSaveTest::TearDown();
   }
   // The helper runs in the keeper's mount namespace, seeing the tmpfs.
+  // nsenter enters it: a forked copy of a sanitized test process may have
+  // a second thread, and a process with threads cannot enter another mount
+  // namespace itself.
   std::unique_ptr<Helper> StartInside(const std::string& tag) {
     std::string ns = "/proc/" + std::to_string(keeper_) + "/ns/mnt";
-    int fd = open(ns.c_str(), O_RDONLY | O_CLOEXEC);
     std::string config = config_;
     config_ = mount_ + "/config";  // the path as the helper sees it
-    auto helper = Start(tag, 0, [fd] { setns(fd, CLONE_NEWNS); });
+    auto helper = Start(tag, 0, {}, {"/usr/bin/nsenter", "--mount=" + ns, "--"});
     config_ = config;
-    close(fd);
     return helper;
   }
   // Fills the tmpfs, then frees free bytes of it.
