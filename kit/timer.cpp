@@ -28,8 +28,7 @@ constexpr DWORD kMaxFramesPerSecond = 1000;
 
 HRESULT CGapiTimer::StartTimer(DWORD framesPerSecond) {
   if (framesPerSecond == 0) return GDERR_INVALIDPARAMS;
-  const int64_t period =
-      1'000'000'000 / int64_t(std::min(framesPerSecond, kMaxFramesPerSecond));
+  const int64_t period = 1'000'000'000 / int64_t(std::min(framesPerSecond, kMaxFramesPerSecond));
   nextNs_.store(NowNs() + period);
   periodNs_.store(period);
   return S_OK;

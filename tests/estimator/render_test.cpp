@@ -441,8 +441,8 @@ TEST_F(RenderTest, TheEighthRowOfEachColumnLiesUnderTheFooter) {
   EXPECT_TRUE(SameRegion(frame, footerLast, rows));
   for (int x : {1, 81}) {
     EXPECT_TRUE(AllOf(frame, {x, 307, x + 8, 310}, kDeleteIcon));  // above the box
-    EXPECT_TRUE(AllOf(frame, {x, 310, x + 24, 311}, kBlack));  // the box's top border
-    EXPECT_NE(frame.at(x, 311), kDeleteIcon);                  // the fill over the icon
+    EXPECT_TRUE(AllOf(frame, {x, 310, x + 24, 311}, kBlack));      // the box's top border
+    EXPECT_NE(frame.at(x, 311), kDeleteIcon);                      // the fill over the icon
   }
 }
 
@@ -453,8 +453,8 @@ TEST_F(RenderTest, TheEighthRowOfEachColumnLiesUnderTheFooter) {
 // where most rows hold two lines and a label of any other line shows.
 TEST_F(RenderTest, LinesAboveTwentyGramsALitreOnePerRow) {
   MakeArtwork();
-  const std::vector<DrinkEntry> fourBig = {{600, 200, 0}, {615, 200, 0}, {630, 200, 0},
-                                           {645, 200, 0}};
+  const std::vector<DrinkEntry> fourBig = {
+      {600, 200, 0}, {615, 200, 0}, {630, 200, 0}, {645, 200, 0}};
   for (int32_t weight : {60, 40}) {
     SCOPED_TRACE(weight);
     Picture frame = Frame({0, weight}, fourBig);

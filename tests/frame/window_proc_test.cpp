@@ -198,7 +198,8 @@ TEST_F(WindowProcTest, MessageTable) {
     EXPECT_EQ(fakekit::CallsAmong(kWatched), row.calls);
     EXPECT_EQ(app.active != 0, row.activeAfter);
     EXPECT_EQ(app.quitRequested != 0, row.quitAfter);
-    EXPECT_EQ(defaults.Take(), row.toDefault ? std::vector<UINT>{row.message} : std::vector<UINT>{});
+    EXPECT_EQ(defaults.Take(),
+              row.toDefault ? std::vector<UINT>{row.message} : std::vector<UINT>{});
   }
 }
 
