@@ -26,7 +26,7 @@ bool Hit(const RECT& rect, LONG x, LONG y) {
 
 // A loaded value can be anything: these steps are worked out in 64 bits,
 // so no stored number can overflow them, and give the same results as the
-// 32-bit rules for every value that does not.
+// device's 32-bit arithmetic for every value that does not overflow it.
 int32_t Clamp(int64_t value, int64_t low, int64_t high) {
   if (value < low) return int32_t(low);
   if (value > high) return int32_t(high);

@@ -97,10 +97,13 @@ class ChartPixels {
 
 // Visits the concentration lines k = 0 .. peak / 100, one per 100 mg/L,
 // each with its height h = (k * 20000) / peak, while it lies below the top
-// row. A flat curve (peak 0) has the floor line only. Above 20000 mg/L
-// (20 g/L, a weight of a few kilograms) several lines fall on one row; then
-// only the first line of each row is visited, so the loop never runs more
-// than 200 times.
+// row. A flat curve (peak 0) has the floor line only. Up to a peak of
+// 20000 mg/L (20 g/L) every line has a row of its own and each one is
+// visited. Above it several lines fall on one row, and only the first line
+// of each row is visited, so the loop never runs more than 200 times
+// whatever the peak. The controls reach that at ordinary weights: four
+// drinks of 200 g within an hour peak above 20000 mg/L for a woman of
+// 60 kg. Each row then shows one line and the label of its first line.
 template <typename Visit>
 void ForEachConcentrationLine(int32_t peak, Visit visit) {
   if (peak <= 0) {
@@ -182,7 +185,13 @@ HRESULT CTipsographApp::OnFrame(CGapiSurface* surface, DWORD /*frameFlags*/) {
       surface->DrawTextW(0, y, text, &font, GDDRAWTEXT_LEFT, nullptr, nullptr);
     });
 
-    // The hour under each hour line, from the first drink's own minute.
+    // The hour under each hour line, from the first drink's own minute. The
+    // chart starts at the first drink in list order, not at the earliest, so
+    // that adding a drink from before it never shifts the chart under the
+    // user's eyes: such a drink counts from the chart's start on. A label
+    // goes round the clock only after midnight, so a line exactly at
+    // midnight reads 24:00: the list does not go round either (a drink
+    // added at midnight is listed as 24:00), and the two read alike.
     for (int i = 0; i < kHourLines; ++i) {
       int64_t m = int64_t(log.drinks[0].timeMinutes) + 60 * i;
       if (m > 1440) m -= 1440;

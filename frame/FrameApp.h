@@ -38,7 +38,10 @@ class CFrameApp {
   CFrameApp(const CFrameApp&) = delete;
   CFrameApp& operator=(const CFrameApp&) = delete;
 
-  // The slots, in their order; the destructor is the last.
+  // The frame's own operations, the hooks a derived class overrides, the
+  // window procedure, and the destructor last: the order of the frame's
+  // table of virtual functions on the device, which a derived class
+  // compiled against it expects. Add none in between.
   virtual HRESULT Run();
   virtual HRESULT RequestQuit();
   virtual HRESULT RequestMinimize();

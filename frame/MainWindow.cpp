@@ -9,7 +9,7 @@
 namespace {
 
 // The application that owns the main window; set when the window is
-// created. One application window per process.
+// created, cleared when it is destroyed. One application window at a time.
 CFrameApp* windowApp = nullptr;
 
 }  // namespace
@@ -58,6 +58,9 @@ HRESULT CFrameApp::DestroyMainWindow() {
   if (hwnd != nullptr) {
     DestroyWindow(hwnd);
     hwnd = nullptr;
+    // The window is gone: no message is routed to this object any more,
+    // and an application made later in the process starts as the first.
+    if (windowApp == this) windowApp = nullptr;
   }
   return 0;
 }

@@ -9,6 +9,7 @@ namespace {
 
 constexpr DWORD kLoopWakeMask = QS_INPUT | QS_POSTMESSAGE | QS_TIMER | QS_PAINT | QS_SENDMESSAGE;
 constexpr DWORD kLoopTimeoutMs = 250;
+constexpr DWORD kJoinPauseMs = 100;
 
 }  // namespace
 
@@ -77,15 +78,23 @@ HRESULT CFrameApp::Run() {
       continue;
     }
     // The wait itself failed. Ask the thread to end and watch its own
-    // handle instead, which is signalled when it has ended; if even that
-    // cannot be waited on, leave the loop and let the join below wait.
+    // handle instead, which is signalled when it has ended. If that wait
+    // fails too, nothing says whether the thread still runs: pause for one
+    // loop time and try both waits again. The loop is left only once one of
+    // them has seen the thread end, so none of the clean-up below can
+    // overlap with it.
     quitRequested = 1;
     DWORD ended = WaitForSingleObject(threadHandle, kLoopTimeoutMs);
-    if (ended == WAIT_OBJECT_0 || ended == WAIT_FAILED) break;
+    if (ended == WAIT_OBJECT_0) break;
+    if (ended == WAIT_FAILED) Sleep(kLoopTimeoutMs);
   }
 
   WaitForSingleObject(threadHandle, INFINITE);
-  Sleep(100);
+  // A margin for a join that returns without the thread having ended (a
+  // wait that failed): the loop has then at least seen threadDoneEvent, the
+  // thread's last touch of this object, and the pause lets it get out of
+  // that call before the clean-up below. Paid once, at exit.
+  Sleep(kJoinPauseMs);
   CloseHandle(threadHandle);
   threadHandle = nullptr;
 

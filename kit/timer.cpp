@@ -1,10 +1,11 @@
 // The frame timer: a schedule on the monotonic clock.
 #include "frame/gapikit.h"
 
+#include <algorithm>
 #include <chrono>
+#include <thread>
 
 #include "frame_schedule.h"
-#include <thread>
 
 namespace {
 
@@ -20,9 +21,14 @@ int64_t NowNs() {
 CGapiTimer::CGapiTimer() = default;
 CGapiTimer::~CGapiTimer() = default;
 
+// The fastest schedule the timer keeps: one frame a millisecond. A faster
+// rate is held to it, so that whatever nonzero rate a program asks for its
+// waits still sleep and its render loop never spins.
+constexpr DWORD kMaxFramesPerSecond = 1000;
+
 HRESULT CGapiTimer::StartTimer(DWORD framesPerSecond) {
-  if (framesPerSecond == 0 || framesPerSecond > 1000) return GDERR_INVALIDPARAMS;
-  const int64_t period = 1'000'000'000 / int64_t(framesPerSecond);
+  if (framesPerSecond == 0) return GDERR_INVALIDPARAMS;
+  const int64_t period = 1'000'000'000 / int64_t(std::min(framesPerSecond, kMaxFramesPerSecond));
   nextNs_.store(NowNs() + period);
   periodNs_.store(period);
   return S_OK;

@@ -303,6 +303,7 @@ typedef struct tagMSG {
 #define SM_CYSCREEN 1
 
 #define GCLP_HICON (-14)
+#define GCL_STYLE (-26)
 
 #define PM_NOREMOVE 0x0000
 #define PM_REMOVE 0x0001
@@ -364,6 +365,7 @@ BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint);
 BOOL GetWindowRect(HWND window, LPRECT rect);
 int GetWindowTextW(HWND window, LPWSTR text, int max);
 DWORD_PTR GetClassLongPtrW(HWND window, int index);
+DWORD GetClassLongW(HWND window, int index);
 HWND FindWindowW(LPCWSTR className, LPCWSTR windowName);
 BOOL SetForegroundWindow(HWND window);
 HWND GetForegroundWindow();

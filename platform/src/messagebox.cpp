@@ -4,7 +4,10 @@
 
 #include <platform/device_screen.h>
 
+#include "test_hooks.h"
+
 int MessageBoxW(HWND, LPCWSTR text, LPCWSTR caption, UINT) {
+  if (platform::testhooks::MessageBoxCalled != nullptr) platform::testhooks::MessageBoxCalled(text);
   platform::TheDeviceScreen().ShowMessageBox(caption ? caption : u"", text ? text : u"");
   return IDOK;
 }

@@ -4,6 +4,7 @@
 // lock, and only then sleeps on its own wake-up channel: a condition
 // variable, or the host's event wait on the thread that owns the screen.
 #include "kernel.h"
+#include "test_hooks.h"
 
 #include <platform/device_screen.h>
 
@@ -52,6 +53,10 @@ DWORD Wait(DWORD count, const HANDLE* handles, DWORD milliseconds, DWORD wakeMas
   using Clock = std::chrono::steady_clock;
   if (count > kMaxWaitObjects || (count > 0 && handles == nullptr)) {
     SetLastError(ERROR_INVALID_PARAMETER);
+    return WAIT_FAILED;
+  }
+  if (testhooks::WaitFails != nullptr && testhooks::WaitFails(count, handles)) {
+    SetLastError(ERROR_INVALID_HANDLE);
     return WAIT_FAILED;
   }
   ThreadState& self = Self();

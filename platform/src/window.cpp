@@ -3,6 +3,7 @@
 
 #include "instance.h"
 #include "kernel.h"
+#include "test_hooks.h"
 
 #include <platform/device_screen.h>
 
@@ -333,7 +334,9 @@ BOOL IsWindow(HWND handle) {
   return window && !window->destroying ? TRUE : FALSE;
 }
 
-LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM) {
+LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (platform::testhooks::DefWindowProcCalled != nullptr)
+    platform::testhooks::DefWindowProcCalled(window, message, wParam, lParam);
   switch (message) {
     case WM_SYSCOMMAND:
       if ((wParam & 0xFFF0) == SC_CLOSE) SendMessageW(window, WM_CLOSE, 0, 0);
@@ -456,6 +459,16 @@ DWORD_PTR GetClassLongPtrW(HWND handle, int index) {
     return 0;
   }
   return reinterpret_cast<DWORD_PTR>(window->windowClass->icon);
+}
+
+DWORD GetClassLongW(HWND handle, int index) {
+  Guard guard;
+  auto window = Find(handle);
+  if (!window || index != GCL_STYLE) {
+    Fail(guard, window ? ERROR_INVALID_PARAMETER : ERROR_INVALID_WINDOW_HANDLE);
+    return 0;
+  }
+  return window->windowClass->style;
 }
 
 HWND FindWindowW(LPCWSTR className, LPCWSTR windowName) {

@@ -397,6 +397,95 @@ TEST_F(RenderTest, ListRowsInTwoColumns) {
   }
 }
 
+// The eighth row of each list column runs into the footer's box, which is
+// drawn after the list: its border covers the row, its half-transparent
+// fill lies over the icons and the text.
+TEST_F(RenderTest, TheEighthRowOfEachColumnLiesUnderTheFooter) {
+  MakeArtwork();
+  std::vector<DrinkEntry> drinks;
+  for (int i = 0; i < kMaxDrinks; ++i) drinks.push_back({600 + 15 * i, 10 + i, 1});
+  Picture frame = Frame(kMan70, drinks);
+
+  const std::u16string caption = u"Visit tipsograph.example.org";
+  LONG w = 0;
+  screen.DrawTextW(0, 0, caption.c_str(), (COLORREF)0, GDDRAWTEXT_CALCWIDTH, nullptr, &w);
+  ASSERT_GT(w + 8, 81 + 24);  // the box reaches over both columns' icons
+
+  // The last rows of both columns and the footer on the background, in
+  // either order.
+  auto draw = [&](bool footerLast) {
+    CGapiSurface scratch;
+    EXPECT_GE(scratch.CreateSurface(kW, kH), 0);
+    Paint(scratch, {0, 0, kW, kH}, kBackground);
+    auto footer = [&] { app->DrawCaptionBox(&scratch, 312, caption.c_str(), (COLORREF)0xAA3C5A); };
+    if (!footerLast) footer();
+    // The rows above the eighth ones reach into its first rows.
+    for (int i : {6, 7, 14, 15}) {
+      const int x = 1 + 80 * (i / 8);
+      const int y = 240 + 9 * (i % 8);
+      char text[32];
+      std::snprintf(text, sizeof text, "%d:%02d: %d g", drinks[i].timeMinutes / 60,
+                    drinks[i].timeMinutes % 60, drinks[i].grams);
+      std::u16string t = Wide(text);
+      scratch.DrawTextW(x + 25, y, t.c_str(), &app->font, GDDRAWTEXT_LEFT, nullptr, nullptr);
+      scratch.BltFast(x, y + 4, &app->sprites, &kSpriteDelete, GDBLTFAST_KEYSRC, nullptr);
+      scratch.BltFast(x + 8, y + 4, &app->sprites, &kSpriteEdit, GDBLTFAST_KEYSRC, nullptr);
+      scratch.BltFast(x + 16, y + 4, &app->sprites, &kSpriteMeal, GDBLTFAST_KEYSRC, nullptr);
+    }
+    if (footerLast) footer();
+    return Read(scratch);
+  };
+  const RECT rows = {0, 303, 160, kH};
+  const Picture footerLast = draw(true);
+  ASSERT_FALSE(SameRegion(footerLast, draw(false), rows));  // the order shows
+  EXPECT_TRUE(SameRegion(frame, footerLast, rows));
+  for (int x : {1, 81}) {
+    EXPECT_TRUE(AllOf(frame, {x, 307, x + 8, 310}, kDeleteIcon));  // above the box
+    EXPECT_TRUE(AllOf(frame, {x, 310, x + 24, 311}, kBlack));      // the box's top border
+    EXPECT_NE(frame.at(x, 311), kDeleteIcon);                      // the fill over the icon
+  }
+}
+
+// A log that peaks above 20000 mg/L puts several concentration lines on one
+// row; each row then shows the first of them, line and label. Reached from
+// the controls at ordinary weights: four drinks of 200 g within an hour
+// peak at 20050 mg/L for a woman of 60 kg and at 30150 for one of 40 kg,
+// where most rows hold two lines and a label of any other line shows.
+TEST_F(RenderTest, LinesAboveTwentyGramsALitreOnePerRow) {
+  MakeArtwork();
+  const std::vector<DrinkEntry> fourBig = {
+      {600, 200, 0}, {615, 200, 0}, {630, 200, 0}, {645, 200, 0}};
+  for (int32_t weight : {60, 40}) {
+    SCOPED_TRACE(weight);
+    Picture frame = Frame({0, weight}, fourBig);
+    const int64_t peak = app->peak;
+    ASSERT_GT(peak, 20000);
+
+    // Every line k from 0 to peak / 100 at its height, the first on each row.
+    std::vector<int> lineRows;
+    std::vector<Text> labels;
+    int64_t lastHeight = -1;
+    for (int64_t k = 0; k <= peak / 100; ++k) {
+      const int64_t h = (k * 20000) / peak;
+      if (h >= 200) break;
+      if (h == lastHeight) continue;
+      lastHeight = h;
+      if (224 - h > 24) lineRows.push_back(int(224 - h));
+      if (214 - h > 24) {
+        labels.push_back(
+            {0, int(214 - h), std::to_string(k / 10) + "." + std::to_string(k % 10), 1});
+      }
+    }
+    ASSERT_EQ(lineRows.size(), 200u);  // rows 224 up to 25, every one
+    ASSERT_EQ(labels.size(), 190u);
+    EXPECT_EQ(labels[1].text, "0." + std::to_string((peak + 19999) / 20000));  // row 1's first
+
+    const int bandBottom = 223 - int(100000 / peak);
+    EXPECT_EQ(Column219(frame), ExpectedColumn(bandBottom, lineRows));
+    EXPECT_TRUE(SameRegion(frame, Expected(labels), {0, 24, 20, 226}));
+  }
+}
+
 // The joins between neighbouring steps: one pixel on the earlier step's row
 // when the rows are equal or next to each other, else the rows between.
 TEST_F(RenderTest, CurveJoins) {

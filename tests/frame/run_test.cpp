@@ -2,16 +2,19 @@
 // logging double: the failure table of a run, and the render thread's
 // behaviour seen from its hooks.
 #include <windows.h>
+#include <aygshell.h>
 
 #include <gtest/gtest.h>
 
 #include <platform/headless.h>
+#include <platform/shell_state.h>
 #include <platform/test_seams.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -350,6 +353,29 @@ TEST_F(RunTest, FailedModeChangeEndsTheRunAndShowsWhy) {
   EXPECT_EQ(app.frames, 1);
 }
 
+TEST_F(RunTest, FailedBackBufferAfterModeChangeEndsTheRunAndShowsWhy) {
+  ScriptedApp app(TestConfig());
+  app.onFrame = [](ScriptedApp& a, int index, DWORD) {
+    if (index == 0) {
+      fakekit::script().getBackBuffer = HRESULT(0xC8660010);
+      a.ChangeDisplayMode(2);
+    }
+    return 0;
+  };
+  EXPECT_EQ(app.Run(), 0);
+  EXPECT_EQ(Narrow(app.errorText), "Could not retrieve backbuffer.\nError code=0xc8660010.");
+  EXPECT_EQ(NewBoxes(), 1u);
+  EXPECT_EQ(app.frames, 1);
+  EXPECT_EQ(app.surfaceCalls, 1);
+  // The thread ends at the failed fetch: no surfaces, frame, flip or timer
+  // after it, only the shutdown.
+  Calls order = fakekit::CallsAmong({"SetDisplayMode(2)", "GetBackBuffer", "OnCreateSurfaces",
+                                     "StartTimer(100)", "OnFrame", "Flip", "OnExit"});
+  auto changed = std::find(order.begin(), order.end(), "SetDisplayMode(2)");
+  ASSERT_NE(changed, order.end());
+  EXPECT_EQ(Calls(changed, order.end()), (Calls{"SetDisplayMode(2)", "GetBackBuffer", "OnExit"}));
+}
+
 TEST_F(RunTest, FailedSurfacesAfterModeChangeEndTheRunQuietly) {
   ScriptedApp app(TestConfig());
   app.onCreateSurfaces = [](ScriptedApp&, int call) { return call == 1 ? -4 : 0; };
@@ -406,6 +432,152 @@ TEST_F(RunTest, QuitMessageEndsTheRunThroughTheRenderThread) {
   EXPECT_EQ(app.frames, 1);
   EXPECT_EQ(fakekit::CallsAmong({"OnStylusDown(3,4)", "OnExit"}),
             (Calls{"OnStylusDown(3,4)", "OnExit"}));
+}
+
+// While the program runs its window covers the screen with the taskbar,
+// input-panel button and start icon hidden; at the end they are shown
+// again before the error box appears. The class asks for double clicks
+// exactly when the configuration does.
+TEST_F(RunTest, FullScreenWhileRunningAndTheClassStyle) {
+  constexpr DWORD kHideAll = SHFS_HIDETASKBAR | SHFS_HIDESIPBUTTON | SHFS_HIDESTARTICON;
+  constexpr DWORD kShowAll = SHFS_SHOWTASKBAR | SHFS_SHOWSIPBUTTON | SHFS_SHOWSTARTICON;
+  struct Case {
+    INT doubleClicks;
+    DWORD style;
+  };
+  const Case cases[] = {{0, CS_HREDRAW | CS_VREDRAW},
+                        {1, CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS},
+                        {-1, CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.doubleClicks);
+    fakekit::Reset();
+    FrameConfig config = TestConfig();
+    config.doubleClicks = c.doubleClicks;
+    ScriptedApp app(config);
+    platform::shell::WindowState running;
+    bool taskbarWhileRunning = true;
+    DWORD style = 0;
+    app.onFrame = [&](ScriptedApp& a, int, DWORD) {
+      running = platform::shell::StateOf(a.hwnd);
+      taskbarWhileRunning = platform::shell::TaskbarVisible();
+      style = GetClassLongW(a.hwnd, GCL_STYLE);
+      a.SetError(u"Shown at the end.", 0);
+      a.RequestQuit();
+      return 0;
+    };
+    platform::shell::WindowState atBox;
+    bool taskbarAtBox = false;
+    int boxes = 0;
+    platform::testing::WatchMessageBox([&](LPCWSTR) {
+      ++boxes;
+      atBox = platform::shell::StateOf(app.hwnd);
+      taskbarAtBox = platform::shell::TaskbarVisible();
+    });
+    EXPECT_EQ(app.Run(), 0);
+    platform::testing::WatchMessageBox(nullptr);
+
+    EXPECT_EQ(style, c.style);
+    EXPECT_TRUE(running.visible);
+    EXPECT_EQ(running.lastFullScreenFlags, kHideAll);
+    EXPECT_TRUE(running.taskbarHidden && running.sipButtonHidden && running.startIconHidden);
+    EXPECT_EQ(running.rect.left, 0);
+    EXPECT_EQ(running.rect.top, 0);
+    EXPECT_EQ(running.rect.right, 240);
+    EXPECT_EQ(running.rect.bottom, 320);
+    EXPECT_FALSE(taskbarWhileRunning);
+
+    ASSERT_EQ(boxes, 1);
+    EXPECT_TRUE(atBox.exists);  // the box comes before the window goes
+    EXPECT_EQ(atBox.lastFullScreenFlags, kShowAll);
+    EXPECT_FALSE(atBox.taskbarHidden || atBox.sipButtonHidden || atBox.startIconHidden);
+    EXPECT_TRUE(taskbarAtBox);
+    UnregisterClassW(u"FrameTest WndCls", TestConfig().instance);
+    frametest::DrainQueue();
+  }
+}
+
+// When the loop's wait fails and so does the wait on the thread's own
+// handle, the loop asks the thread to end and keeps waiting: the shutdown
+// begins only after the thread has ended. The frame in progress holds the
+// thread for a while, so that a loop that left early would run OnExit
+// beside it.
+TEST_F(RunTest, FailingWaitsNeverStartTheShutdownBesideTheThread) {
+  ScriptedApp app(TestConfig());
+  std::atomic<bool> inFrame{false}, exited{false}, exitBesideFrame{false};
+  app.onExit = [&](ScriptedApp&) {
+    if (inFrame) exitBesideFrame = true;
+    exited = true;
+    return 0;
+  };
+  app.onFrame = [&](ScriptedApp& a, int index, DWORD) {
+    if (index > 0) return 0;
+    inFrame = true;
+    platform::testing::FailWaitsOn(a.threadDoneEvent, -1);
+    platform::testing::FailWaitsOn(a.threadHandle, 3);
+    EXPECT_TRUE(WaitUntil([&a] { return a.quitRequested != 0; }));
+    // Holds the thread here; a shutdown that came early ends the hold.
+    WaitUntil([&exited] { return exited.load(); }, 1500);
+    inFrame = false;
+    return 0;
+  };
+  HANDLE done = app.threadDoneEvent;
+  EXPECT_EQ(app.Run(), 0);
+  platform::testing::FailWaitsOn(done, 0);
+  EXPECT_TRUE(exited);
+  EXPECT_FALSE(exitBesideFrame);
+  EXPECT_EQ(app.frames, 1);
+  EXPECT_EQ(fakekit::CallsAmong({"OnFrame", "OnExit", "CloseDisplay", "WM_DESTROY"}),
+            (Calls{"OnFrame", "OnExit", "CloseDisplay", "WM_DESTROY"}));
+}
+
+// The render thread on its own, with the window procedure's part played
+// by the test.
+class RenderThreadTest : public ::testing::Test {
+ protected:
+  void SetUp() override { fakekit::Reset(); }
+  static bool IsSet(HANDLE event) { return WaitForSingleObject(event, 0) == WAIT_OBJECT_0; }
+  static DWORD Finish(HANDLE thread) {
+    EXPECT_EQ(WaitForSingleObject(thread, 10000), WAIT_OBJECT_0);
+    DWORD code = 0xDEAD;
+    EXPECT_TRUE(GetExitCodeThread(thread, &code));
+    CloseHandle(thread);
+    return code;
+  }
+};
+
+// A quit asked before the thread's first step: it ends with 0, calls
+// nothing of the kit or the application, and sets both events.
+TEST_F(RenderThreadTest, QuitBeforeItStarts) {
+  ScriptedApp app(TestConfig());
+  app.modeChangePending = 1;
+  app.minimizePending = 1;
+  app.quitRequested = 1;
+  HANDLE thread = CreateThread(nullptr, 0, RenderThreadMain, &app, 0, nullptr);
+  ASSERT_NE(thread, nullptr);
+  EXPECT_EQ(Finish(thread), 0u);
+  EXPECT_EQ(fakekit::Calls(), Calls{});
+  EXPECT_TRUE(IsSet(app.threadDoneEvent));
+  EXPECT_TRUE(IsSet(app.suspendedEvent));
+  // Neither pending request was taken up.
+  EXPECT_EQ(app.modeChangePending, 1);
+  EXPECT_EQ(app.minimizePending, 1);
+}
+
+// Parked, the thread has told the waiting window procedure so; a quit then
+// ends it, and on its way out it sets both events again.
+TEST_F(RenderThreadTest, QuitWhileParkedSetsBothEvents) {
+  ScriptedApp app(TestConfig());
+  app.suspendPending = 1;
+  app.active = 0;
+  HANDLE thread = CreateThread(nullptr, 0, RenderThreadMain, &app, 0, nullptr);
+  ASSERT_NE(thread, nullptr);
+  ASSERT_EQ(WaitForSingleObject(app.suspendedEvent, 10000), WAIT_OBJECT_0);  // parked
+  EXPECT_FALSE(IsSet(app.threadDoneEvent));
+  app.RequestQuit();
+  EXPECT_EQ(Finish(thread), 0u);
+  EXPECT_TRUE(IsSet(app.threadDoneEvent));
+  EXPECT_TRUE(IsSet(app.suspendedEvent));
+  EXPECT_EQ(fakekit::Calls(), Calls{});  // nothing drawn while inactive
 }
 
 }  // namespace

@@ -1,13 +1,18 @@
 // The window procedure's messages, one row each, called directly on an
 // application that is not running.
 #include <windows.h>
+#include <aygshell.h>
 
 #include <gtest/gtest.h>
 
 #include <platform/headless.h>
+#include <platform/shell_state.h>
+#include <platform/test_seams.h>
 
 #include <functional>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "scripted_app.h"
@@ -38,6 +43,27 @@ struct Row {
   Calls calls;
   bool activeAfter;
   bool quitAfter;
+  bool toDefault = false;  // handed on to DefWindowProcW, and only that
+};
+
+// The messages that reach DefWindowProcW while the object lives.
+class DefaultCalls {
+ public:
+  DefaultCalls() {
+    platform::testing::WatchDefWindowProc([this](HWND, UINT message, WPARAM, LPARAM) {
+      std::lock_guard<std::mutex> hold(lock_);
+      seen_.push_back(message);
+    });
+  }
+  ~DefaultCalls() { platform::testing::WatchDefWindowProc(nullptr); }
+  std::vector<UINT> Take() {
+    std::lock_guard<std::mutex> hold(lock_);
+    return std::exchange(seen_, {});
+  }
+
+ private:
+  std::mutex lock_;
+  std::vector<UINT> seen_;
 };
 
 class WindowProcTest : public ::testing::Test {
@@ -113,8 +139,8 @@ TEST_F(WindowProcTest, MessageTable) {
        false},
       {"close", true, false, WM_SYSCOMMAND, SC_CLOSE, 0, 0, {}, true, true},
       {"close, low bits set", true, false, WM_SYSCOMMAND, SC_CLOSE | 0xF, 0, 0, {}, true, true},
-      {"other system command", true, false, WM_SYSCOMMAND, SC_RESTORE, 0, 0, {}, true, false},
-      {"move while inactive", false, false, WM_MOUSEMOVE, 0, at, 0, {}, false, false},
+      {"other system command", true, false, WM_SYSCOMMAND, SC_RESTORE, 0, 0, {}, true, false, true},
+      {"move while inactive", false, false, WM_MOUSEMOVE, 0, at, 0, {}, false, false, true},
       {"move while active",
        true,
        false,
@@ -157,8 +183,9 @@ TEST_F(WindowProcTest, MessageTable) {
        true,
        false},
       {"minimise while inactive", false, false, WM_FRAME_MINIMIZE, 0, 0, 0, {}, false, false},
-      {"unknown message", true, false, WM_USER + 9, 1, 2, 0, {}, true, false},
+      {"unknown message", true, false, WM_USER + 9, 1, 2, 0, {}, true, false, true},
   };
+  DefaultCalls defaults;
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     fakekit::Reset();
@@ -171,7 +198,72 @@ TEST_F(WindowProcTest, MessageTable) {
     EXPECT_EQ(fakekit::CallsAmong(kWatched), row.calls);
     EXPECT_EQ(app.active != 0, row.activeAfter);
     EXPECT_EQ(app.quitRequested != 0, row.quitAfter);
+    EXPECT_EQ(defaults.Take(),
+              row.toDefault ? std::vector<UINT>{row.message} : std::vector<UINT>{});
   }
+}
+
+// Before the main window's WM_CREATE no application is known and the class
+// procedure leaves every message to DefWindowProcW; from WM_CREATE on each
+// one reaches the application, until its window is destroyed.
+TEST_F(WindowProcTest, MessagesBeforeCreateGoToTheDefault) {
+  fakekit::Reset();
+  DefaultCalls defaults;
+  const LPARAM at = MAKELPARAM(5, 6);
+  EXPECT_EQ(StaticWindowProc(window, WM_LBUTTONDOWN, MK_LBUTTON, at), 0);
+  EXPECT_EQ(StaticWindowProc(window, WM_USER + 4, 0, 0), 0);
+  EXPECT_EQ(defaults.Take(), (std::vector<UINT>{WM_LBUTTONDOWN, WM_USER + 4}));
+  EXPECT_EQ(fakekit::Count("OnStylusDown(5,6)"), 0);
+
+  ScriptedApp app(TestConfig());
+  ASSERT_EQ(app.CreateMainWindow(), 0);
+  EXPECT_EQ(StaticWindowProc(app.hwnd, WM_LBUTTONDOWN, MK_LBUTTON, at), 0);
+  EXPECT_EQ(fakekit::Count("OnStylusDown(5,6)"), 1);
+  EXPECT_EQ(defaults.Take(), std::vector<UINT>{});
+  app.DestroyMainWindow();
+  UnregisterClassW(u"FrameTest WndCls", TestConfig().instance);
+
+  EXPECT_EQ(StaticWindowProc(window, WM_LBUTTONDOWN, MK_LBUTTON, at), 0);
+  EXPECT_EQ(defaults.Take(), std::vector<UINT>{WM_LBUTTONDOWN});
+  EXPECT_EQ(fakekit::Count("OnStylusDown(5,6)"), 1);
+}
+
+// Activation of an inactive application hides the taskbar, the input-panel
+// button and the start icon and sizes the window to the screen; the
+// minimise shows them again before the window is minimised.
+TEST_F(WindowProcTest, FullScreenOnActivationAndOffOnMinimise) {
+  using platform::shell::StateOf;
+  constexpr DWORD kHideAll = SHFS_HIDETASKBAR | SHFS_HIDESIPBUTTON | SHFS_HIDESTARTICON;
+  constexpr DWORD kShowAll = SHFS_SHOWTASKBAR | SHFS_SHOWSIPBUTTON | SHFS_SHOWSTARTICON;
+  fakekit::Reset();
+  MoveWindow(window, 10, 30, 100, 100, TRUE);
+  ASSERT_TRUE(platform::shell::TaskbarVisible());
+  ScriptedApp app(TestConfig());
+  app.active = 0;
+  app.WindowProc(window, WM_ACTIVATE, WA_ACTIVE, 0);
+  platform::shell::WindowState on = StateOf(window);
+  EXPECT_EQ(on.lastFullScreenFlags, kHideAll);
+  EXPECT_TRUE(on.taskbarHidden && on.sipButtonHidden && on.startIconHidden);
+  EXPECT_EQ(on.fullScreenCalls, 1);
+  EXPECT_EQ(on.rect.left, 0);
+  EXPECT_EQ(on.rect.top, 0);
+  EXPECT_EQ(on.rect.right, 240);
+  EXPECT_EQ(on.rect.bottom, 320);
+  EXPECT_FALSE(platform::shell::TaskbarVisible());
+
+  // The thread ends at once and so releases the minimise's wait.
+  app.quitRequested = 1;
+  HANDLE thread = CreateThread(nullptr, 0, RenderThreadMain, &app, 0, nullptr);
+  ASSERT_NE(thread, nullptr);
+  app.WindowProc(window, WM_FRAME_MINIMIZE, 0, 0);
+  EXPECT_EQ(WaitForSingleObject(thread, 5000), WAIT_OBJECT_0);
+  CloseHandle(thread);
+  platform::shell::WindowState off = StateOf(window);
+  EXPECT_EQ(off.lastFullScreenFlags, kShowAll);
+  EXPECT_FALSE(off.taskbarHidden || off.sipButtonHidden || off.startIconHidden);
+  EXPECT_EQ(off.fullScreenCalls, 2);
+  EXPECT_TRUE(off.minimized);
+  EXPECT_TRUE(platform::shell::TaskbarVisible());
 }
 
 TEST_F(WindowProcTest, DestroyPostsQuit) {

@@ -130,6 +130,24 @@ TEST(Timer, TwentyFramesASecondOnTheRealClock) {
   EXPECT_LT(seconds, 60.0);
 }
 
+// A rate the schedule cannot keep is held to one frame a millisecond: the
+// timer starts, and its waits still sleep, so a render loop on it never
+// spins. Every wait ends at or after its frame time, so fifty of them take
+// at least fifty milliseconds.
+TEST(Timer, RatesAboveAThousandAreHeldToOneFrameAMillisecond) {
+  for (DWORD rate : {1001u, 1000000u, 0xFFFFFFFFu}) {
+    SCOPED_TRACE(rate);
+    CGapiTimer timer;
+    auto start = Clock::now();
+    ASSERT_EQ(timer.StartTimer(rate), S_OK);
+    for (int i = 0; i < 50; ++i) {
+      HRESULT r = timer.WaitForNextFrame();
+      ASSERT_TRUE(r == S_OK || r == GDINFO_FRAMELATE) << r;
+    }
+    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(50));
+  }
+}
+
 TEST(Timer, NeedsARateBeforeWaiting) {
   CGapiTimer timer;
   EXPECT_LT(timer.WaitForNextFrame(), 0);

@@ -49,6 +49,7 @@ class Windows : public testing::Test {
     g_log.clear();
     g_createResult = 0;
     WNDCLASSW wc{};
+    wc.style = CS_VREDRAW | CS_DBLCLKS;
     wc.lpfnWndProc = Recording;
     wc.lpszClassName = u"Recording";
     wc.hIcon = reinterpret_cast<HICON>(uintptr_t(0x1230));
@@ -313,6 +314,8 @@ TEST_F(Windows, BadWindowHandlesFail) {
   EXPECT_FALSE(SetForegroundWindow(bogus));
   EXPECT_EQ(SendMessageW(bogus, WM_USER, 0, 0), 0);
   EXPECT_FALSE(SHFullScreen(bogus, SHFS_HIDETASKBAR));
+  EXPECT_EQ(GetClassLongW(bogus, GCL_STYLE), 0u);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_WINDOW_HANDLE));
 }
 
 TEST_F(Windows, GeometryTextAndIcon) {
@@ -334,6 +337,9 @@ TEST_F(Windows, GeometryTextAndIcon) {
   EXPECT_EQ(GetWindowTextW(window, text, 5), 4);
   EXPECT_EQ(std::u16string(text), u"Tips");
   EXPECT_EQ(GetClassLongPtrW(window, GCLP_HICON), 0x1230u);
+  EXPECT_EQ(GetClassLongW(window, GCL_STYLE), DWORD(CS_VREDRAW | CS_DBLCLKS));
+  EXPECT_EQ(GetClassLongW(window, GCLP_HICON), 0u);  // only the style is read this way
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
   EXPECT_EQ(SetFocus(window), nullptr);
   EXPECT_EQ(SetFocus(nullptr), window);
   EXPECT_TRUE(UpdateWindow(window));
