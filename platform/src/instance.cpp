@@ -14,7 +14,7 @@
 #include "kernel.h"
 #include "window.h"
 
-#include <platform/shell_state.h>
+#include "seams.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -52,18 +52,11 @@ constexpr size_t kMaxExchanges = 128;
 constexpr char kQuery = 'Q';
 constexpr char kActivate = 'A';
 
-std::atomic<int64_t> g_trustedUid{-1};
-
-uid_t TrustedUid() {
-  int64_t forged = g_trustedUid.load();
-  return forged >= 0 ? static_cast<uid_t>(forged) : geteuid();
-}
-
 bool PeerTrusted(int fd) {
   ucred credentials{};
   socklen_t length = sizeof credentials;
   if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0) return false;
-  return credentials.uid == TrustedUid();
+  return credentials.uid == seams::TrustedPeerUid();
 }
 
 // Why the folder at path cannot hold the entries ("" when it can): it must
@@ -623,14 +616,3 @@ bool RemoteAlive(HWND window) {
 }
 
 }  // namespace platform::instance
-
-namespace platform::shell {
-
-void SetTrustedUidForTesting(uint32_t uid) {
-  instance::g_trustedUid.store(uid);
-}
-void ClearTrustedUidForTesting() {
-  instance::g_trustedUid.store(-1);
-}
-
-}  // namespace platform::shell

@@ -4,10 +4,10 @@
 
 #include <platform/device_screen.h>
 
-#include "test_hooks.h"
+#include "seams.h"
 
 int MessageBoxW(HWND, LPCWSTR text, LPCWSTR caption, UINT) {
-  if (platform::testhooks::MessageBoxCalled != nullptr) platform::testhooks::MessageBoxCalled(text);
+  platform::seams::EnteringMessageBox(text);
   platform::TheDeviceScreen().ShowMessageBox(caption ? caption : u"", text ? text : u"");
   return IDOK;
 }

@@ -66,21 +66,6 @@ WindowState StateOf(HWND handle) {
   return state;
 }
 
-void ResetForTesting() {
-  window::ResetAll();
-  {
-    std::lock_guard<std::mutex> lock(TaskbarMutex());
-    g_taskbar = nullptr;
-  }
-  auto& self = kernel::Self();
-  {
-    kernel::Guard guard;
-    self.queue.clear();
-  }
-  kernel::ResetInput();
-  ClearTrustedUidForTesting();
-}
-
 }  // namespace platform::shell
 
 BOOL SHFullScreen(HWND handle, DWORD state) {

@@ -1,7 +1,7 @@
 // Threads: a thread is a waitable object, signalled once its start routine
 // has returned. A thread created suspended runs nothing until ResumeThread.
-#include <platform/test_seams.h>
 #include "kernel.h"
+#include "seams.h"
 
 #include <pthread.h>
 
@@ -112,18 +112,6 @@ std::shared_ptr<ThreadState> FindThread(DWORD id) {
 
 }  // namespace platform::kernel
 
-namespace {
-
-// A failure asked for by a test: the error code, or kNoFailure.
-constexpr int64_t kNoFailure = -1;
-std::atomic<int64_t> failNextCreateThread{kNoFailure};
-
-}  // namespace
-
-void platform::testing::FailNextCreateThread(DWORD error) {
-  failNextCreateThread = error;
-}
-
 HANDLE CreateThread(LPSECURITY_ATTRIBUTES, DWORD stackSize, LPTHREAD_START_ROUTINE start,
                     LPVOID parameter, DWORD creationFlags, LPDWORD threadId) {
   using namespace platform::kernel;
@@ -131,8 +119,8 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, DWORD stackSize, LPTHREAD_START_ROUTI
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  if (int64_t error = failNextCreateThread.exchange(kNoFailure); error != kNoFailure) {
-    SetLastError(DWORD(error));
+  if (DWORD error = 0; platform::seams::RefuseThreadCreation(&error)) {
+    SetLastError(error);
     return nullptr;
   }
   auto thread = std::make_shared<Thread>(start, parameter, (creationFlags & CREATE_SUSPENDED) != 0);

@@ -4,7 +4,7 @@
 // lock, and only then sleeps on its own wake-up channel: a condition
 // variable, or the host's event wait on the thread that owns the screen.
 #include "kernel.h"
-#include "test_hooks.h"
+#include "seams.h"
 
 #include <platform/device_screen.h>
 
@@ -55,7 +55,7 @@ DWORD Wait(DWORD count, const HANDLE* handles, DWORD milliseconds, DWORD wakeMas
     SetLastError(ERROR_INVALID_PARAMETER);
     return WAIT_FAILED;
   }
-  if (testhooks::WaitFails != nullptr && testhooks::WaitFails(count, handles)) {
+  if (seams::RefuseWait(count, handles)) {
     SetLastError(ERROR_INVALID_HANDLE);
     return WAIT_FAILED;
   }

@@ -3,7 +3,7 @@
 
 #include "instance.h"
 #include "kernel.h"
-#include "test_hooks.h"
+#include "seams.h"
 
 #include <platform/device_screen.h>
 
@@ -335,8 +335,7 @@ BOOL IsWindow(HWND handle) {
 }
 
 LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (platform::testhooks::DefWindowProcCalled != nullptr)
-    platform::testhooks::DefWindowProcCalled(window, message, wParam, lParam);
+  platform::seams::EnteringDefWindowProc(window, message, wParam, lParam);
   switch (message) {
     case WM_SYSCOMMAND:
       if ((wParam & 0xFFF0) == SC_CLOSE) SendMessageW(window, WM_CLOSE, 0, 0);

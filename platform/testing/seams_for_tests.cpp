@@ -1,13 +1,19 @@
-// The test side of the hooks in test_hooks.h: observers of DefWindowProcW
-// and MessageBoxW, and waits made to fail. Kept in a file of its own that
-// nothing of the platform calls, so that only programs that use it link it.
+// The testing library's versions of the platform's seams (src/seams.h),
+// which tests link in place of the program's: a thread creation made to
+// fail, a forged trusted user id, observers of DefWindowProcW and
+// MessageBoxW, and waits made to fail, each set through test_seams.h or
+// shell_state.h.
+#include <platform/shell_state.h>
 #include <platform/test_seams.h>
 
+#include <unistd.h>
+
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
 
-#include "test_hooks.h"
+#include "../src/seams.h"
 
 namespace {
 
@@ -18,6 +24,12 @@ struct Seams {
   std::map<HANDLE, int> failingWaits;  // a negative count: until cleared
 };
 
+// The error code of the next CreateThread to fail, or kNoFailure.
+constexpr int64_t kNoFailure = -1;
+std::atomic<int64_t> g_failNextCreateThread{kNoFailure};
+// The uid whose peers are trusted, or -1 for the process's own.
+std::atomic<int64_t> g_trustedUid{-1};
+
 Seams& TheSeams() {
   static Seams* seams = new Seams;
   return *seams;
@@ -26,6 +38,10 @@ Seams& TheSeams() {
 }  // namespace
 
 namespace platform::testing {
+
+void FailNextCreateThread(DWORD error) {
+  g_failNextCreateThread = error;
+}
 
 void WatchDefWindowProc(DefWindowProcObserver observer) {
   Seams& seams = TheSeams();
@@ -53,10 +69,33 @@ void FailWaitsOn(HANDLE handle, int count) {
 
 }  // namespace platform::testing
 
-namespace platform::testhooks {
+namespace platform::shell {
+
+void SetTrustedUidForTesting(uint32_t uid) {
+  g_trustedUid.store(uid);
+}
+void ClearTrustedUidForTesting() {
+  g_trustedUid.store(-1);
+}
+
+}  // namespace platform::shell
+
+namespace platform::seams {
+
+bool RefuseThreadCreation(DWORD* error) {
+  const int64_t code = g_failNextCreateThread.exchange(kNoFailure);
+  if (code == kNoFailure) return false;
+  *error = DWORD(code);
+  return true;
+}
+
+uint32_t TrustedPeerUid() {
+  const int64_t forged = g_trustedUid.load();
+  return forged >= 0 ? uint32_t(forged) : geteuid();
+}
 
 // The observers run outside the lock, so that they may call the platform.
-void DefWindowProcCalled(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+void EnteringDefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   std::shared_ptr<const testing::DefWindowProcObserver> observer;
   {
     std::lock_guard<std::mutex> hold(TheSeams().mutex);
@@ -65,7 +104,7 @@ void DefWindowProcCalled(HWND window, UINT message, WPARAM wParam, LPARAM lParam
   if (observer) (*observer)(window, message, wParam, lParam);
 }
 
-void MessageBoxCalled(LPCWSTR text) {
+void EnteringMessageBox(LPCWSTR text) {
   std::shared_ptr<const testing::MessageBoxObserver> observer;
   {
     std::lock_guard<std::mutex> hold(TheSeams().mutex);
@@ -74,7 +113,7 @@ void MessageBoxCalled(LPCWSTR text) {
   if (observer) (*observer)(text);
 }
 
-bool WaitFails(DWORD count, const HANDLE* handles) {
+bool RefuseWait(DWORD count, const HANDLE* handles) {
   Seams& seams = TheSeams();
   std::lock_guard<std::mutex> hold(seams.mutex);
   for (DWORD i = 0; i < count; ++i) {
@@ -86,4 +125,4 @@ bool WaitFails(DWORD count, const HANDLE* handles) {
   return false;
 }
 
-}  // namespace platform::testhooks
+}  // namespace platform::seams

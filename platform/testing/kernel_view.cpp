@@ -1,8 +1,7 @@
-// A view into the kernel for tests: how many waits an object holds. Kept in
-// a file of its own so that only programs that call it link it.
+// A view into the kernel for tests: how many waits an object holds.
 #include <platform/test_seams.h>
 
-#include "kernel.h"
+#include "../src/kernel.h"
 
 int platform::testing::ThreadsWaitingOn(HANDLE handle) {
   platform::kernel::Guard guard;

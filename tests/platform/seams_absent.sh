@@ -1,0 +1,30 @@
+#!/bin/bash
+# The shipped programs carry none of the testing library's code: no way to
+# make a thread fail, forge the trusted user, watch the platform or reset
+# it. Every function the testing library defines, but for its versions of
+# the platform's seams (whose names the programs' real ones share; their
+# state gives them away), must be
+# missing from each program, and so must the resets only tests call.
+#
+#   seams_absent.sh OBJECTS PROGRAM...     (OBJECTS: colon-separated)
+set -u
+objects=$1
+shift
+IFS=: read -r -a files <<< "$objects"
+# The library's own functions and data (its state included), by name.
+forbidden=$(nm -C --defined-only "${files[@]}" | awk '$2 ~ /^[TtBbDdRr]$/ { $1 = ""; $2 = ""; print substr($0, 3) }' |
+  grep -E '^(platform::|\(anonymous namespace\)::)' | grep -v '^platform::seams::' | sed 's/ \[clone .*\]$//' | sort -u)
+forbidden+=$'\nplatform::window::ResetAll()\nplatform::kernel::ResetInput()'
+[ -n "$forbidden" ] || { echo "FAIL: no functions found in the testing library"; exit 1; }
+status=0
+for program in "$@"; do
+  defined=$(nm -C --defined-only "$program" | awk '{ $1 = ""; $2 = ""; print substr($0, 3) }' | sort -u)
+  found=$(comm -12 <(echo "$forbidden" | sort -u) <(echo "$defined"))
+  if [ -n "$found" ]; then
+    echo "FAIL: $(basename "$program") contains test code:"
+    echo "$found" | sed 's/^/  /'
+    status=1
+  fi
+done
+[ "$status" = 0 ] && echo "$(echo "$forbidden" | wc -l) names of the testing library, none in: $*"
+exit "$status"
