@@ -65,9 +65,12 @@ test-fuzz: setup
 	build-fuzz/tests/kit/fuzz_gif_seeds build-fuzz/corpus
 	build-fuzz/tests/kit/fuzz_gif -max_total_time=$(FUZZ_SECONDS) -max_len=8192 -rss_limit_mb=2048 -print_final_stats=1 build-fuzz/corpus
 
+# Each program runs BENCH_RUNS times, a process each, and every figure is
+# the median over those processes. bench_sdl starts an X server of its own.
+BENCH_RUNS ?= 5
 bench: build
 	cmake --build build -j $(JOBS)
-	@for b in build/bench/bench_*; do [ -x $$b ] && $$b; done
+	@for b in build/bench/bench_*; do [ -x $$b ] && RUNS=$(BENCH_RUNS) bench/median.sh $$b; done
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
