@@ -156,7 +156,7 @@ void BM_SdlWindowSixteenDrinksIdle(benchmark::State& state) {
   }
   state.counters["cpu_percent_of_core"] = cpuFraction * 100;
   state.counters["peak_rss_mb"] = peakKb / 1024;
-  state.counters["threads"] = threads;
+  state.counters["process_threads"] = threads;
 }
 BENCHMARK(BM_SdlWindowSixteenDrinksIdle)
     ->Iterations(1)

@@ -32,6 +32,42 @@ int32_t ClampToInt32(int64_t value) {
                                      std::numeric_limits<int32_t>::max()));
 }
 
+// out[t] += ((m + t) * d) / den for t = 0 .. count - 1, with C's division
+// (truncated towards zero), by stepping the quotient and its remainder.
+// The products (m + count - 1) * |d| must fit in 32 bits; m >= 0, den > 0.
+void AddRisingQuotients(int32_t* out, int32_t count, int32_t m, int32_t d, int32_t den) {
+  // For m >= 0 the quotient of a negative d is that of |d|, negated.
+  const int32_t sign = d < 0 ? -1 : 1;
+  const int32_t magnitude = d < 0 ? -d : d;
+  const int32_t dq = magnitude / den, dr = magnitude % den;
+  int32_t q = (m * magnitude) / den, r = (m * magnitude) % den;
+  for (int32_t t = 0; t < count; ++t) {
+    out[t] += sign * q;
+    q += dq;
+    r += dr;
+    if (r >= den) {
+      r -= den;
+      ++q;
+    }
+  }
+}
+
+// out[t] += ((m - t) * d) / den for t = 0 .. count - 1, with m - count + 1
+// >= 0 and d >= 0; m * d must fit in 32 bits, den > 0.
+void AddFallingQuotients(int32_t* out, int32_t count, int32_t m, int32_t d, int32_t den) {
+  const int32_t dq = d / den, dr = d % den;
+  int32_t q = (m * d) / den, r = (m * d) % den;
+  for (int32_t t = 0; t < count; ++t) {
+    out[t] += q;
+    q -= dq;
+    r -= dr;
+    if (r < 0) {
+      r += den;
+      --q;
+    }
+  }
+}
+
 // Adds one drink to the samples. origin is the first drink's step of the
 // day. Only the steps inside the window are visited, so the work is at
 // most a + 100 additions whatever the drink holds.
@@ -65,13 +101,17 @@ void AddDrink(const DrinkEntry& drink, int32_t sex, int32_t weightKg, int64_t or
   const int64_t jLast = std::min(n - 1, kCurveSteps - 1 - e);
 
   // Every product below is at most |d| times max(a, n). When that fits in
-  // 32 bits (any weight above a few kilograms) the steps divide in 32 bits,
-  // which is cheaper and gives the same truncated quotients.
+  // 32 bits (any weight above a few kilograms) the quotients are stepped in
+  // 32 bits instead of divided at every step: the same truncated values.
   if (std::abs(d) * std::max(a, n) <= std::numeric_limits<int32_t>::max()) {
-    const int32_t d32 = int32_t(d), a32 = int32_t(a), n32 = int32_t(n);
-    for (int64_t i = iFirst; i <= iLast; ++i) samples[s + i] += (int32_t(i) * d32) / a32;
-    for (int64_t j = jFirst; j <= jLast; ++j) {
-      samples[e + j] += ((n32 - int32_t(j)) * d32) / n32;
+    const int32_t d32 = int32_t(d);
+    if (iFirst <= iLast) {
+      AddRisingQuotients(samples + s + iFirst, int32_t(iLast - iFirst + 1), int32_t(iFirst), d32,
+                         int32_t(a));
+    }
+    if (jFirst <= jLast) {
+      AddFallingQuotients(samples + e + jFirst, int32_t(jLast - jFirst + 1),
+                          int32_t(n - jFirst), d32, int32_t(n));
     }
     return;
   }

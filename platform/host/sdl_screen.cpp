@@ -136,6 +136,7 @@ class SdlScreen final : public DeviceScreen {
     {
       std::lock_guard lock(mutex_);
       open_ = true;
+      handedOver_ = false;
       framePending_ = false;
       eventQueued_ = false;
     }
@@ -165,7 +166,8 @@ class SdlScreen final : public DeviceScreen {
     std::lock_guard lock(mutex_);
     if (!open_) return;
     const std::vector<uint16_t>& last = framePending_ ? pending_ : shown_;
-    if (std::memcmp(last.data(), framebuffer, kBytes) == 0) return;
+    if (handedOver_ && std::memcmp(last.data(), framebuffer, kBytes) == 0) return;
+    handedOver_ = true;
     std::memcpy(pending_.data(), framebuffer, kBytes);
     framePending_ = true;
     PushLocked();
@@ -479,6 +481,7 @@ class SdlScreen final : public DeviceScreen {
   std::vector<uint16_t> pending_;
   bool open_ = false;
   bool framePending_ = false;
+  bool handedOver_ = false;  // a frame was handed over since Open
   bool eventQueued_ = false;  // a user event is in SDL's queue
   std::atomic<bool> woken_{false};
   std::condition_variable closedWake_;  // the wait while there is no window
