@@ -147,10 +147,20 @@ void CTipsographApp::ComputeCurveFrom(const DrinkLogView& log) {
     limitHeight = std::numeric_limits<int32_t>::max();
     return;
   }
-  // Samples below zero (negative grams) stay on the floor.
+  // Samples below zero (negative grams) stay on the floor. Every sample is
+  // at most the peak, so each height is a quotient from 0 to 200: the
+  // division by the same peak is done in floating point, which is exact to
+  // within one below a whole number, and then set right.
+  const double divisor = double(peak);
   for (int k = 0; k < kCurveSteps; ++k) {
-    heights[k] =
-        int32_t(std::clamp<int64_t>((int64_t(samples[k]) * kChartHeight) / peak, 0, kChartHeight));
+    const int64_t scaled = int64_t(samples[k]) * kChartHeight;
+    if (scaled <= 0) {
+      heights[k] = 0;
+      continue;
+    }
+    int64_t q = int64_t(double(scaled) / divisor);
+    if (q * peak > scaled) --q;
+    heights[k] = int32_t(std::min<int64_t>(q, kChartHeight));
   }
   limitHeight = ClampToInt32((int64_t(log.limit) * kChartHeight) / peak);
 }

@@ -322,9 +322,9 @@ Curve DividingModel(int32_t sex, int32_t weightKg, const DrinkEntry* drinks, int
   return samples;
 }
 
-// Two million drinks, in logs of sixteen: weights and grams across and far
-// beyond what the controls reach, negative ones, any meal value, times that
-// put the drink before, inside and after the window.
+// Two million drinks, in logs of sixteen, and their heights: weights and
+// grams across and far beyond what the controls reach, negative ones, any
+// meal value, times that put the drink before, inside and after the window.
 TEST_F(CurveTest, SteppedQuotientsEqualTheDividingForm) {
   std::mt19937 random(77);
   auto pick = [&](int64_t lo, int64_t hi) {
@@ -346,6 +346,15 @@ TEST_F(CurveTest, SteppedQuotientsEqualTheDividingForm) {
     if (Samples() != expected) {
       ASSERT_EQ(Samples(), expected) << "round " << round << ", sex " << app->sex << ", weight "
                                      << app->weightKg;
+    }
+    // And the heights, each sample's share of the peak divided out.
+    const int64_t peak = std::max(0, *std::max_element(expected.begin(), expected.end()));
+    Curve heights{};
+    for (int k = 0; k < kCurveSteps && peak > 0; ++k) {
+      heights[k] = int32_t(std::clamp<int64_t>((int64_t(expected[k]) * 200) / peak, 0, 200));
+    }
+    if (Heights() != heights) {
+      ASSERT_EQ(Heights(), heights) << "round " << round;
     }
   }
 }
