@@ -110,8 +110,8 @@ void AddDrink(const DrinkEntry& drink, int32_t sex, int32_t weightKg, int64_t or
                          int32_t(a));
     }
     if (jFirst <= jLast) {
-      AddFallingQuotients(samples + e + jFirst, int32_t(jLast - jFirst + 1),
-                          int32_t(n - jFirst), d32, int32_t(n));
+      AddFallingQuotients(samples + e + jFirst, int32_t(jLast - jFirst + 1), int32_t(n - jFirst),
+                          d32, int32_t(n));
     }
     return;
   }

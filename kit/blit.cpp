@@ -45,7 +45,8 @@ inline void CopyRow(uint16_t* to, const uint16_t* from, int32_t n) {
 }
 
 // n pixels, each but those of the key: a select, not a branch.
-inline void CopyRowKeyed(uint16_t* to, const uint16_t* from, int32_t n, uint16_t key) {
+__attribute__((always_inline)) inline void CopyRowKeyed(uint16_t* to, const uint16_t* from,
+                                                        int32_t n, uint16_t key) {
   for (int32_t i = 0; i < n; ++i) {
     const uint16_t keep = uint16_t(-uint16_t(from[i] == key));
     to[i] = uint16_t((from[i] & ~keep) | (to[i] & keep));
@@ -83,8 +84,11 @@ void Copy(const kit::View& d, int32_t dx, int32_t dy, const kit::View& s, int32_
   }
 }
 
-void CopyKeyed(const kit::View& d, int32_t dx, int32_t dy, const kit::View& s, int32_t sx,
-               int32_t sy, int32_t w, int32_t h, uint16_t key) {
+// Built for AVX2 as well where the processor has it: twice the pixels a step.
+__attribute__((target_clones("avx2", "default"))) void CopyKeyed(const kit::View& d, int32_t dx,
+                                                                 int32_t dy, const kit::View& s,
+                                                                 int32_t sx, int32_t sy, int32_t w,
+                                                                 int32_t h, uint16_t key) {
   if (d.xs == s.xs && Unit(d.xs)) {
     // Rows lie the same way in both: each row a run in memory.
     const int32_t first = d.xs > 0 ? 0 : w - 1;

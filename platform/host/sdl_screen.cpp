@@ -481,7 +481,7 @@ class SdlScreen final : public DeviceScreen {
   std::vector<uint16_t> pending_;
   bool open_ = false;
   bool framePending_ = false;
-  bool handedOver_ = false;  // a frame was handed over since Open
+  bool handedOver_ = false;   // a frame was handed over since Open
   bool eventQueued_ = false;  // a user event is in SDL's queue
   std::atomic<bool> woken_{false};
   std::condition_variable closedWake_;  // the wait while there is no window

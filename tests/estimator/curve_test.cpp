@@ -344,8 +344,8 @@ TEST_F(CurveTest, SteppedQuotientsEqualTheDividingForm) {
     app->ComputeCurve();
     const Curve expected = DividingModel(app->sex, app->weightKg, app->drinks, kMaxDrinks);
     if (Samples() != expected) {
-      ASSERT_EQ(Samples(), expected) << "round " << round << ", sex " << app->sex << ", weight "
-                                     << app->weightKg;
+      ASSERT_EQ(Samples(), expected)
+          << "round " << round << ", sex " << app->sex << ", weight " << app->weightKg;
     }
     // And the heights, each sample's share of the peak divided out.
     const int64_t peak = std::max(0, *std::max_element(expected.begin(), expected.end()));

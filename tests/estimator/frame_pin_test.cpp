@@ -65,13 +65,22 @@ std::vector<DrinkEntry> Sixteen(int32_t from, int32_t grams, bool alternateMeal)
 
 const Pinned kFrames[] = {
     {"the default drink", 1, 70, {{735, 20, 1}}, 720, 10, 1, 0x5e3f86895bf97153},
-    {"three drinks from eight", 0, 60, {{1200, 30, 0}, {1230, 30, 0}, {1260, 30, 0}}, 1275, 30, 0,
+    {"three drinks from eight",
+     0,
+     60,
+     {{1200, 30, 0}, {1230, 30, 0}, {1260, 30, 0}},
+     1275,
+     30,
+     0,
      0xf264bc03b786f7ff},
     {"no drinks", 1, 70, {}, 720, 10, 1, 0xcb0431e59ff0e744},
     {"sixteen drinks from six", 0, 60, Sixteen(1080, 20, false), 1320, 20, 1, 0x4ddace9bd18ef9ee},
-    {"sixteen drinks of 30 g, alternating meals", 0, 55, Sixteen(1140, 30, true), 1380, 30, 0, 0xb9143a52d448bdc2},
-    {"sixteen heavy drinks at 40 kg", 0, 40, Sixteen(1080, 200, true), 1320, 200, 1, 0xeaed5ada9c40f9b8},
-    {"sixteen heavy drinks at 1 kg", 1, 1, Sixteen(1380, 200, true), 1620, 200, 0, 0xfe54df6e2f29b79e},
+    {"sixteen drinks of 30 g, alternating meals", 0, 55, Sixteen(1140, 30, true), 1380, 30, 0,
+     0xb9143a52d448bdc2},
+    {"sixteen heavy drinks at 40 kg", 0, 40, Sixteen(1080, 200, true), 1320, 200, 1,
+     0xeaed5ada9c40f9b8},
+    {"sixteen heavy drinks at 1 kg", 1, 1, Sixteen(1380, 200, true), 1620, 200, 0,
+     0xfe54df6e2f29b79e},
 };
 
 class FramePinTest : public ::testing::Test {

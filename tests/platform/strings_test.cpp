@@ -115,8 +115,8 @@ TEST(WideFormat, CutsToTheBufferAndSaysSo) {
 // and take the general one. Both give the same text and result for any
 // value, in any buffer, cut or not.
 TEST(WideFormat, DecimalShortcutsMatchTheGeneralConversion) {
-  std::vector<int> values = {INT_MIN, INT_MIN + 1, -100, -10, -9, -1, 0, 1, 9, 10, 99, 100,
-                             1439, INT_MAX - 1, INT_MAX};
+  std::vector<int> values = {INT_MIN, INT_MIN + 1, -100, -10, -9,   -1,          0,      1,
+                             9,       10,          99,   100, 1439, INT_MAX - 1, INT_MAX};
   std::mt19937 random(5);
   for (int i = 0; i < 2000; ++i) values.push_back(int(random()));
   for (int value : values) {
