@@ -44,9 +44,12 @@ inline void CopyRow(uint16_t* to, const uint16_t* from, int32_t n) {
   for (; n > 0; --n) *to++ = *from++;
 }
 
-// n pixels, each but those of the key: a select, not a branch.
-__attribute__((always_inline)) inline void CopyRowKeyed(uint16_t* to, const uint16_t* from,
-                                                        int32_t n, uint16_t key) {
+// n pixels, each but those of the key: a select, not a branch. The two
+// rows never share memory (the caller has set an overlapping source
+// aside), which spares the loop a test for it on every row.
+__attribute__((always_inline)) inline void CopyRowKeyed(uint16_t* __restrict to,
+                                                        const uint16_t* __restrict from, int32_t n,
+                                                        uint16_t key) {
   for (int32_t i = 0; i < n; ++i) {
     const uint16_t keep = uint16_t(-uint16_t(from[i] == key));
     to[i] = uint16_t((from[i] & ~keep) | (to[i] & keep));
