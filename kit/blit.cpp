@@ -87,11 +87,10 @@ void Copy(const kit::View& d, int32_t dx, int32_t dy, const kit::View& s, int32_
   }
 }
 
-// Built for AVX2 as well where the processor has it: twice the pixels a step.
-__attribute__((target_clones("avx2", "default"))) void CopyKeyed(const kit::View& d, int32_t dx,
-                                                                 int32_t dy, const kit::View& s,
-                                                                 int32_t sx, int32_t sy, int32_t w,
-                                                                 int32_t h, uint16_t key) {
+// Copies w x h pixels as Copy does, leaving those of the key out.
+__attribute__((always_inline)) inline void CopyKeyedRows(const kit::View& d, int32_t dx, int32_t dy,
+                                                         const kit::View& s, int32_t sx, int32_t sy,
+                                                         int32_t w, int32_t h, uint16_t key) {
   if (d.xs == s.xs && Unit(d.xs)) {
     // Rows lie the same way in both: each row a run in memory.
     const int32_t first = d.xs > 0 ? 0 : w - 1;
@@ -109,6 +108,24 @@ __attribute__((target_clones("avx2", "default"))) void CopyKeyed(const kit::View
       const uint16_t keep = uint16_t(-uint16_t(*from == key));
       *to = uint16_t((*from & ~keep) | (*to & keep));
     }
+  }
+}
+
+// The same, built for AVX2 as well: twice the pixels a step where the
+// processor has it, chosen once at run time.
+__attribute__((target("avx2"))) void CopyKeyedAvx2(const kit::View& d, int32_t dx, int32_t dy,
+                                                   const kit::View& s, int32_t sx, int32_t sy,
+                                                   int32_t w, int32_t h, uint16_t key) {
+  CopyKeyedRows(d, dx, dy, s, sx, sy, w, h, key);
+}
+
+void CopyKeyed(const kit::View& d, int32_t dx, int32_t dy, const kit::View& s, int32_t sx,
+               int32_t sy, int32_t w, int32_t h, uint16_t key) {
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) {
+    CopyKeyedAvx2(d, dx, dy, s, sx, sy, w, h, key);
+  } else {
+    CopyKeyedRows(d, dx, dy, s, sx, sy, w, h, key);
   }
 }
 
