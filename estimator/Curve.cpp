@@ -32,6 +32,21 @@ int32_t ClampToInt32(int64_t value) {
                                      std::numeric_limits<int32_t>::max()));
 }
 
+// The quotient and remainder of u by den, for u >= 0, den > 0. The
+// absorption's two step counts are divided by as constants (a multiply),
+// and a start at 0 or at den needs no division at all: the divisions of a
+// drink's set-up cost more than its steps.
+struct QuotientRemainder {
+  int32_t q, r;
+};
+inline QuotientRemainder Divide(int32_t u, int32_t den) {
+  if (u == 0) return {0, 0};
+  if (u == den) return {1, 0};
+  if (den == 9) return {u / 9, u % 9};
+  if (den == 18) return {u / 18, u % 18};
+  return {u / den, u % den};
+}
+
 // out[t] += ((m + t) * d) / den for t = 0 .. count - 1, with C's division
 // (truncated towards zero), by stepping the quotient and its remainder.
 // The products (m + count - 1) * |d| must fit in 32 bits; m >= 0, den > 0.
@@ -39,8 +54,8 @@ void AddRisingQuotients(int32_t* out, int32_t count, int32_t m, int32_t d, int32
   // For m >= 0 the quotient of a negative d is that of |d|, negated.
   const int32_t sign = d < 0 ? -1 : 1;
   const int32_t magnitude = d < 0 ? -d : d;
-  const int32_t dq = magnitude / den, dr = magnitude % den;
-  int32_t q = (m * magnitude) / den, r = (m * magnitude) % den;
+  const auto [dq, dr] = Divide(magnitude, den);
+  auto [q, r] = Divide(m * magnitude, den);
   for (int32_t t = 0; t < count; ++t) {
     out[t] += sign * q;
     q += dq;
@@ -55,8 +70,9 @@ void AddRisingQuotients(int32_t* out, int32_t count, int32_t m, int32_t d, int32
 // out[t] += ((m - t) * d) / den for t = 0 .. count - 1, with m - count + 1
 // >= 0 and d >= 0; m * d must fit in 32 bits, den > 0.
 void AddFallingQuotients(int32_t* out, int32_t count, int32_t m, int32_t d, int32_t den) {
-  const int32_t dq = d / den, dr = d % den;
-  int32_t q = (m * d) / den, r = (m * d) % den;
+  const auto [dq, dr] = Divide(d, den);
+  // The fall of a drink inside the window starts at its full height.
+  auto [q, r] = m == den ? QuotientRemainder{d, 0} : Divide(m * d, den);
   for (int32_t t = 0; t < count; ++t) {
     out[t] += q;
     q -= dq;
@@ -85,7 +101,14 @@ void AddDrink(const DrinkEntry& drink, int32_t sex, int32_t weightKg, int64_t or
   // Negative grams (only from a hand-edited store) give a negative height,
   // as the formula says; the absorption then lowers the samples and there
   // is no elimination phase.
-  int64_t d = (int64_t(drink.grams) * 1000000) / (int64_t(weightKg) * factor);
+  const int64_t mass = int64_t(drink.grams) * 1000000;
+  const int64_t volume = int64_t(weightKg) * factor;
+  // In 32 bits where both fit, as they do for what the controls enter: the
+  // same quotient, at a fraction of the cost.
+  int64_t d = mass >= 0 && mass <= std::numeric_limits<uint32_t>::max() &&
+                      volume <= std::numeric_limits<uint32_t>::max()
+                  ? int64_t(uint32_t(mass) / uint32_t(volume))
+                  : mass / volume;
   d = std::clamp(d, -kMaxFullHeight, kMaxFullHeight);
 
   const int64_t a = withMeal ? 18 : 9;  // absorption steps
