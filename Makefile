@@ -92,9 +92,12 @@ test-fresh:
 	@command -v debootstrap > /dev/null || { apt-get $(APT_WAIT) update -qq && DEBIAN_FRONTEND=noninteractive apt-get $(APT_WAIT) install -y -qq debootstrap; }
 	bash tests/fresh/test_fresh.sh build
 
+# Each program runs BENCH_RUNS times, a process each, and every figure is
+# the median over those processes. bench_sdl starts an X server of its own.
+BENCH_RUNS ?= 5
 bench: build
 	cmake --build build -j $(JOBS)
-	@for b in build/bench/bench_*; do [ -x $$b ] && $$b; done
+	@for b in build/bench/bench_*; do [ -x $$b ] && RUNS=$(BENCH_RUNS) bench/median.sh $$b; done
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

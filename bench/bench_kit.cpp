@@ -36,6 +36,22 @@ void BM_BltFullScreenKeyedNoKeyPixels(benchmark::State& state) {
 }
 BENCHMARK(BM_BltFullScreenKeyedNoKeyPixels);
 
+// The same picture with one pixel in 64 of the key colour: every pixel is
+// looked at.
+void BM_BltFullScreenKeyedOneIn64(benchmark::State& state) {
+  Screen s;
+  GDBUFFERDESC d;
+  s.picture.GetBuffer(&d);
+  auto* p = static_cast<uint16_t*>(d.pBuffer);
+  for (int i = 0; i < 240 * 320; i += 64) p[i + (i / 64) % 64 % 7] = kit::kMagenta565;
+  s.picture.ReleaseBuffer();
+  bench::RunAsRatio(state, [&] {
+    s.back.BltFast(0, 0, &s.picture, nullptr, GDBLTFAST_KEYSRC, nullptr);
+    benchmark::ClobberMemory();
+  });
+}
+BENCHMARK(BM_BltFullScreenKeyedOneIn64);
+
 void BM_FillRectOpaque200x200(benchmark::State& state) {
   Screen s;
   RECT r{20, 24, 220, 224};

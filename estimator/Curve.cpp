@@ -32,6 +32,58 @@ int32_t ClampToInt32(int64_t value) {
                                      std::numeric_limits<int32_t>::max()));
 }
 
+// The quotient and remainder of u by den, for u >= 0, den > 0. The
+// absorption's two step counts are divided by as constants (a multiply),
+// and a start at 0 or at den needs no division at all: the divisions of a
+// drink's set-up cost more than its steps.
+struct QuotientRemainder {
+  int32_t q, r;
+};
+inline QuotientRemainder Divide(int32_t u, int32_t den) {
+  if (u == 0) return {0, 0};
+  if (u == den) return {1, 0};
+  if (den == 9) return {u / 9, u % 9};
+  if (den == 18) return {u / 18, u % 18};
+  return {u / den, u % den};
+}
+
+// out[t] += ((m + t) * d) / den for t = 0 .. count - 1, with C's division
+// (truncated towards zero), by stepping the quotient and its remainder.
+// The products (m + count - 1) * |d| must fit in 32 bits; m >= 0, den > 0.
+void AddRisingQuotients(int32_t* out, int32_t count, int32_t m, int32_t d, int32_t den) {
+  // For m >= 0 the quotient of a negative d is that of |d|, negated.
+  const int32_t sign = d < 0 ? -1 : 1;
+  const int32_t magnitude = d < 0 ? -d : d;
+  const auto [dq, dr] = Divide(magnitude, den);
+  auto [q, r] = Divide(m * magnitude, den);
+  for (int32_t t = 0; t < count; ++t) {
+    out[t] += sign * q;
+    q += dq;
+    r += dr;
+    if (r >= den) {
+      r -= den;
+      ++q;
+    }
+  }
+}
+
+// out[t] += ((m - t) * d) / den for t = 0 .. count - 1, with m - count + 1
+// >= 0 and d >= 0; m * d must fit in 32 bits, den > 0.
+void AddFallingQuotients(int32_t* out, int32_t count, int32_t m, int32_t d, int32_t den) {
+  const auto [dq, dr] = Divide(d, den);
+  // The fall of a drink inside the window starts at its full height.
+  auto [q, r] = m == den ? QuotientRemainder{d, 0} : Divide(m * d, den);
+  for (int32_t t = 0; t < count; ++t) {
+    out[t] += q;
+    q -= dq;
+    r -= dr;
+    if (r < 0) {
+      r += den;
+      --q;
+    }
+  }
+}
+
 // Adds one drink to the samples. origin is the first drink's step of the
 // day. Only the steps inside the window are visited, so the work is at
 // most a + 100 additions whatever the drink holds.
@@ -49,7 +101,14 @@ void AddDrink(const DrinkEntry& drink, int32_t sex, int32_t weightKg, int64_t or
   // Negative grams (only from a hand-edited store) give a negative height,
   // as the formula says; the absorption then lowers the samples and there
   // is no elimination phase.
-  int64_t d = (int64_t(drink.grams) * 1000000) / (int64_t(weightKg) * factor);
+  const int64_t mass = int64_t(drink.grams) * 1000000;
+  const int64_t volume = int64_t(weightKg) * factor;
+  // In 32 bits where both fit, as they do for what the controls enter: the
+  // same quotient, at a fraction of the cost.
+  int64_t d = mass >= 0 && mass <= std::numeric_limits<uint32_t>::max() &&
+                      volume <= std::numeric_limits<uint32_t>::max()
+                  ? int64_t(uint32_t(mass) / uint32_t(volume))
+                  : mass / volume;
   d = std::clamp(d, -kMaxFullHeight, kMaxFullHeight);
 
   const int64_t a = withMeal ? 18 : 9;  // absorption steps
@@ -65,13 +124,17 @@ void AddDrink(const DrinkEntry& drink, int32_t sex, int32_t weightKg, int64_t or
   const int64_t jLast = std::min(n - 1, kCurveSteps - 1 - e);
 
   // Every product below is at most |d| times max(a, n). When that fits in
-  // 32 bits (any weight above a few kilograms) the steps divide in 32 bits,
-  // which is cheaper and gives the same truncated quotients.
+  // 32 bits (any weight above a few kilograms) the quotients are stepped in
+  // 32 bits instead of divided at every step: the same truncated values.
   if (std::abs(d) * std::max(a, n) <= std::numeric_limits<int32_t>::max()) {
-    const int32_t d32 = int32_t(d), a32 = int32_t(a), n32 = int32_t(n);
-    for (int64_t i = iFirst; i <= iLast; ++i) samples[s + i] += (int32_t(i) * d32) / a32;
-    for (int64_t j = jFirst; j <= jLast; ++j) {
-      samples[e + j] += ((n32 - int32_t(j)) * d32) / n32;
+    const int32_t d32 = int32_t(d);
+    if (iFirst <= iLast) {
+      AddRisingQuotients(samples + s + iFirst, int32_t(iLast - iFirst + 1), int32_t(iFirst), d32,
+                         int32_t(a));
+    }
+    if (jFirst <= jLast) {
+      AddFallingQuotients(samples + e + jFirst, int32_t(jLast - jFirst + 1), int32_t(n - jFirst),
+                          d32, int32_t(n));
     }
     return;
   }
@@ -107,10 +170,20 @@ void CTipsographApp::ComputeCurveFrom(const DrinkLogView& log) {
     limitHeight = std::numeric_limits<int32_t>::max();
     return;
   }
-  // Samples below zero (negative grams) stay on the floor.
+  // Samples below zero (negative grams) stay on the floor. Every sample is
+  // at most the peak, so each height is a quotient from 0 to 200: the
+  // division by the same peak is done in floating point, which is exact to
+  // within one below a whole number, and then set right.
+  const double divisor = double(peak);
   for (int k = 0; k < kCurveSteps; ++k) {
-    heights[k] =
-        int32_t(std::clamp<int64_t>((int64_t(samples[k]) * kChartHeight) / peak, 0, kChartHeight));
+    const int64_t scaled = int64_t(samples[k]) * kChartHeight;
+    if (scaled <= 0) {
+      heights[k] = 0;
+      continue;
+    }
+    int64_t q = int64_t(double(scaled) / divisor);
+    if (q * peak > scaled) --q;
+    heights[k] = int32_t(std::min<int64_t>(q, kChartHeight));
   }
   limitHeight = ClampToInt32((int64_t(log.limit) * kChartHeight) / peak);
 }

@@ -220,15 +220,23 @@ class CGapiBitmapFont : public CGapiSurface {
     uint16_t colour;
   };
   void BuildInk();
+  // The ink's offsets on a surface of these pitches (in pixels).
+  const int32_t* InkOffsets(ptrdiff_t xs, ptrdiff_t ys);
 
   std::array<Glyph, 96> glyphs_{};
   bool built_ = false;
   // The drawn pixels of every glyph, glyph i's from inkFirst_[i] up to
-  // inkFirst_[i + 1]; valid while the strip is as it was when the font was
-  // built (inkChanges_ equals changes_).
+  // inkFirst_[i + 1], as the strip held them when they were listed (when
+  // inkChanges_ equals changes_; they are listed again when it does not).
   std::vector<Ink> ink_;
   std::array<uint32_t, 97> inkFirst_{};
   uint32_t inkChanges_ = 0;
+  // Each ink pixel's colour, and its offset from the glyph's top left on
+  // a surface of pitches offsetXs_, offsetYs_.
+  std::vector<uint16_t> inkColour_;
+  std::vector<int32_t> inkOffset_;
+  ptrdiff_t offsetXs_ = 0;
+  ptrdiff_t offsetYs_ = 0;
 };
 
 class CGapiDisplay {

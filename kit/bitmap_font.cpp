@@ -32,22 +32,41 @@ HRESULT CGapiBitmapFont::CreateFont(DWORD /*flags*/, const GDFONTFX* /*fx*/) {
 
 // The drawn pixels of each cell, so that text costs only the pixels it
 // puts down. Cell row r (from 1; row 0 holds the marks) is line row r - 1.
+// The strip may have been replaced or drawn on since the cells were found:
+// each cell is read as the strip holds it now, as far as it lies on it.
 void CGapiBitmapFont::BuildInk() {
   const kit::View v = KitAccess::ViewOf(*this);
   const uint16_t key = hasKey_ ? key_ : kit::kMagenta565;
   ink_.clear();
+  inkColour_.clear();
   for (size_t i = 0; i < glyphs_.size(); ++i) {
     inkFirst_[i] = uint32_t(ink_.size());
     const Glyph& g = glyphs_[i];
+    const int32_t columns = v.Empty() ? 0 : std::min<int32_t>(g.width, v.w - g.left);
     for (int32_t r = 1; r < v.h; ++r) {
-      for (int32_t c = 0; c < g.width; ++c) {
+      for (int32_t c = 0; c < columns; ++c) {
         const uint16_t p = *v.At(g.left + c, r);
         if (p != key && p != kit::kMagenta565) {
           ink_.push_back({uint16_t(c), uint16_t(r - 1), p});
+          inkColour_.push_back(p);
         }
       }
     }
   }
   inkFirst_[glyphs_.size()] = uint32_t(ink_.size());
   inkChanges_ = changes_;
+  offsetXs_ = offsetYs_ = 0;  // the offsets are made again on first use
+  inkOffset_.clear();
+}
+
+const int32_t* CGapiBitmapFont::InkOffsets(ptrdiff_t xs, ptrdiff_t ys) {
+  if (xs != offsetXs_ || ys != offsetYs_ || inkOffset_.size() != ink_.size()) {
+    inkOffset_.resize(ink_.size());
+    for (size_t k = 0; k < ink_.size(); ++k) {
+      inkOffset_[k] = int32_t(ptrdiff_t(ink_[k].dy) * ys + ptrdiff_t(ink_[k].dx) * xs);
+    }
+    offsetXs_ = xs;
+    offsetYs_ = ys;
+  }
+  return inkOffset_.data();
 }

@@ -14,16 +14,13 @@ struct Extent {
   const uint16_t* high;  // one past the last pixel
 };
 
+// The lowest and one past the highest pixel: each pitch's far end lies on
+// the side of its sign.
 Extent ExtentOf(const kit::View& v) {
-  const uint16_t* corners[] = {v.At(0, 0), v.At(v.w - 1, 0), v.At(0, v.h - 1),
-                               v.At(v.w - 1, v.h - 1)};
-  Extent e{corners[0], corners[0]};
-  for (const uint16_t* c : corners) {
-    e.low = std::min(e.low, c);
-    e.high = std::max(e.high, c);
-  }
-  e.high += 1;
-  return e;
+  const ptrdiff_t across = ptrdiff_t(v.w - 1) * v.xs, down = ptrdiff_t(v.h - 1) * v.ys;
+  const ptrdiff_t low = std::min<ptrdiff_t>(across, 0) + std::min<ptrdiff_t>(down, 0);
+  const ptrdiff_t high = std::max<ptrdiff_t>(across, 0) + std::max<ptrdiff_t>(down, 0);
+  return {v.origin + low, v.origin + high + 1};
 }
 
 bool Overlap(const kit::View& a, const kit::View& b) {
@@ -34,6 +31,29 @@ bool Overlap(const kit::View& a, const kit::View& b) {
 
 bool Unit(ptrdiff_t step) {
   return step == 1 || step == -1;
+}
+
+// n pixels next to each other in memory. Rows of icons are a few pixels
+// long: they are moved in words of four pixels here rather than by a call.
+inline void CopyRow(uint16_t* to, const uint16_t* from, int32_t n) {
+  if (n > 32) {
+    std::memcpy(to, from, size_t(n) * sizeof(uint16_t));
+    return;
+  }
+  for (; n >= 4; n -= 4, to += 4, from += 4) std::memcpy(to, from, 4 * sizeof(uint16_t));
+  for (; n > 0; --n) *to++ = *from++;
+}
+
+// n pixels, each but those of the key: a select, not a branch. The two
+// rows never share memory (the caller has set an overlapping source
+// aside), which spares the loop a test for it on every row.
+__attribute__((always_inline)) inline void CopyRowKeyed(uint16_t* __restrict to,
+                                                        const uint16_t* __restrict from, int32_t n,
+                                                        uint16_t key) {
+  for (int32_t i = 0; i < n; ++i) {
+    const uint16_t keep = uint16_t(-uint16_t(from[i] == key));
+    to[i] = uint16_t((from[i] & ~keep) | (to[i] & keep));
+  }
 }
 
 // Copies w x h pixels from s at (sx, sy) to d at (dx, dy); all inside.
@@ -47,10 +67,9 @@ void Copy(const kit::View& d, int32_t dx, int32_t dy, const kit::View& s, int32_
   if (d.xs == s.xs && Unit(d.xs)) {
     // Rows lie the same way in both: each row is one block of memory.
     const int32_t first = d.xs > 0 ? 0 : w - 1;
-    for (int32_t row = 0; row < h; ++row) {
-      std::memcpy(d.At(dx + first, dy + row), s.At(sx + first, sy + row),
-                  size_t(w) * sizeof(uint16_t));
-    }
+    uint16_t* to = d.At(dx + first, dy);
+    const uint16_t* from = s.At(sx + first, sy);
+    for (int32_t row = 0; row < h; ++row, to += d.ys, from += s.ys) CopyRow(to, from, w);
     return;
   }
   if (d.ys == s.ys && Unit(d.ys)) {
@@ -68,14 +87,45 @@ void Copy(const kit::View& d, int32_t dx, int32_t dy, const kit::View& s, int32_
   }
 }
 
-void CopyKeyed(const kit::View& d, int32_t dx, int32_t dy, const kit::View& s, int32_t sx,
-               int32_t sy, int32_t w, int32_t h, uint16_t key) {
+// Copies w x h pixels as Copy does, leaving those of the key out.
+__attribute__((always_inline)) inline void CopyKeyedRows(const kit::View& d, int32_t dx, int32_t dy,
+                                                         const kit::View& s, int32_t sx, int32_t sy,
+                                                         int32_t w, int32_t h, uint16_t key) {
+  if (d.xs == s.xs && Unit(d.xs)) {
+    // Rows lie the same way in both: each row a run in memory.
+    const int32_t first = d.xs > 0 ? 0 : w - 1;
+    uint16_t* to = d.At(dx + first, dy);
+    const uint16_t* from = s.At(sx + first, sy);
+    for (int32_t row = 0; row < h; ++row, to += d.ys, from += s.ys) {
+      CopyRowKeyed(to, from, w, key);
+    }
+    return;
+  }
   for (int32_t row = 0; row < h; ++row) {
     uint16_t* to = d.At(dx, dy + row);
     const uint16_t* from = s.At(sx, sy + row);
     for (int32_t n = w; n > 0; --n, to += d.xs, from += s.xs) {
-      if (*from != key) *to = *from;
+      const uint16_t keep = uint16_t(-uint16_t(*from == key));
+      *to = uint16_t((*from & ~keep) | (*to & keep));
     }
+  }
+}
+
+// The same, built for AVX2 as well: twice the pixels a step where the
+// processor has it, chosen once at run time.
+__attribute__((target("avx2"))) void CopyKeyedAvx2(const kit::View& d, int32_t dx, int32_t dy,
+                                                   const kit::View& s, int32_t sx, int32_t sy,
+                                                   int32_t w, int32_t h, uint16_t key) {
+  CopyKeyedRows(d, dx, dy, s, sx, sy, w, h, key);
+}
+
+void CopyKeyed(const kit::View& d, int32_t dx, int32_t dy, const kit::View& s, int32_t sx,
+               int32_t sy, int32_t w, int32_t h, uint16_t key) {
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) {
+    CopyKeyedAvx2(d, dx, dy, s, sx, sy, w, h, key);
+  } else {
+    CopyKeyedRows(d, dx, dy, s, sx, sy, w, h, key);
   }
 }
 

@@ -23,6 +23,14 @@ inline uint16_t Pack(uint32_t s) {
   return uint16_t((s & 0xFFFF) | (s >> 16));
 }
 
+// Half and half is each channel's truncated mean: the common bits, plus
+// half of the others with each channel's lowest bit dropped first so that
+// nothing shifts into the channel below.
+constexpr uint16_t kAllButLowestBits = 0xF7DE;
+inline uint16_t Average(uint16_t a, uint16_t b) {
+  return uint16_t((a & b) + (((a ^ b) & kAllButLowestBits) >> 1));
+}
+
 }  // namespace
 
 HRESULT CGapiSurface::FillRect(const RECT* rect, COLORREF colour, DWORD flags,
@@ -51,6 +59,14 @@ HRESULT CGapiSurface::FillRect(const RECT* rect, COLORREF colour, DWORD flags,
         std::memcpy(p, run, size_t(n) * sizeof(uint16_t));
       } else {
         for (; n > 0; --n, p += step) *p = c;
+      }
+    });
+  } else if (a == 16) {
+    kit::ForEachRun(v, span, [c](uint16_t* p, int32_t n, ptrdiff_t step) {
+      if (step == 1) {
+        for (int32_t i = 0; i < n; ++i) p[i] = Average(c, p[i]);
+      } else {
+        for (; n > 0; --n, p += step) *p = Average(c, *p);
       }
     });
   } else {

@@ -174,11 +174,21 @@ void DrawSystemText(const View& v, int64_t x, int64_t y, LPCWSTR text, uint16_t 
     if (g == nullptr) continue;
     const int64_t colFirst = std::max<int64_t>(0, -x);
     const int64_t colEnd = std::min<int64_t>(g->width, int64_t(v.w) - x);
+    if (colFirst >= colEnd) {
+      x += g->width + 1;
+      continue;
+    }
+    // The columns on the surface, as a mask; each row drawn by its runs of
+    // lit columns.
+    const uint32_t shown = ((1u << colEnd) - 1u) & ~((1u << colFirst) - 1u);
     for (int64_t r = rowFirst; r < rowEnd; ++r) {
-      const uint8_t bits = g->rows[r];
-      if (bits == 0) continue;
-      for (int64_t c = colFirst; c < colEnd; ++c) {
-        if ((bits >> c) & 1u) *v.At(int32_t(x + c), int32_t(y + r)) = colour;
+      uint32_t bits = g->rows[r] & shown;
+      while (bits != 0) {
+        const int first = __builtin_ctz(bits);
+        const int length = __builtin_ctz(~(bits >> first));
+        uint16_t* p = v.At(int32_t(x + first), int32_t(y + r));
+        for (int i = 0; i < length; ++i, p += v.xs) *p = colour;
+        bits &= ~(((1u << length) - 1u) << first);
       }
     }
     x += g->width + 1;

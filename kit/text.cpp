@@ -25,14 +25,15 @@ HRESULT CGapiSurface::DrawTextW(LONG x, LONG y, LPCWSTR text, CGapiBitmapFont* f
   if (width != nullptr) *width = 0;
   if (text == nullptr || font == nullptr || !KitAccess::Built(*font)) return GDERR_INVALIDPARAMS;
   const auto& glyphs = font->glyphs_;
-  auto cellOf = [&glyphs](WCHAR c) -> const CGapiBitmapFont::Glyph* {
-    if (c < 32 || c > 127) return nullptr;
-    const CGapiBitmapFont::Glyph& g = glyphs[size_t(c - 32)];
-    return g.width > 0 ? &g : nullptr;
-  };
+  // Only the glyphs' widths are needed to measure or align; text drawn
+  // from x needs no measuring.
+  const bool measure = width != nullptr || (flags & (GDDRAWTEXT_CENTER | GDDRAWTEXT_RIGHT)) != 0 ||
+                       (flags & GDDRAWTEXT_CALCWIDTH) != 0;
   int64_t total = 0;
-  for (const WCHAR* t = text; *t != 0; ++t) {
-    if (const auto* g = cellOf(*t)) total += g->width;
+  if (measure) {
+    for (const WCHAR* t = text; *t != 0; ++t) {
+      if (*t >= 32 && *t <= 127) total += glyphs[size_t(*t - 32)].width;
+    }
   }
   if (width != nullptr) *width = ToLong(total);
   if (flags & GDDRAWTEXT_CALCWIDTH) return S_OK;
@@ -40,58 +41,39 @@ HRESULT CGapiSurface::DrawTextW(LONG x, LONG y, LPCWSTR text, CGapiBitmapFont* f
   const kit::View d = KitAccess::ViewOf(*this);
   const kit::View f = KitAccess::ViewOf(*font);
   if (d.Empty() || f.Empty()) return S_OK;
-  const uint16_t key = font->hasKey_ ? font->key_ : kit::kMagenta565;
   // Cell row r (1 to height - 1; row 0 holds the marks) lands on y + r - 1.
   const int64_t top = int64_t(y) - 1;
-  const int64_t rowFirst = std::max<int64_t>(1, -top);
-  const int64_t rowEnd = std::min<int64_t>(f.h, int64_t(d.h) - top);
-  if (rowFirst >= rowEnd) return S_OK;
+  if (std::max<int64_t>(1, -top) >= std::min<int64_t>(f.h, int64_t(d.h) - top)) return S_OK;
+  // A strip drawn on or replaced since its ink was listed is read again,
+  // once: text always draws from the list.
+  if (font->inkChanges_ != font->changes_) font->BuildInk();
+  const int32_t* offsets = font->InkOffsets(d.xs, d.ys);
+  const uint16_t* colours = font->inkColour_.data();
+  const CGapiBitmapFont::Ink* ink = font->ink_.data();
+  const int64_t rows = f.h - 1;  // a glyph's rows on the line
+  const bool rowsInside = y >= 0 && int64_t(y) + rows <= d.h;
 
   int64_t cx = StartX(x, total, flags);
-  const bool inkFresh = font->inkChanges_ == font->changes_;
   for (const WCHAR* t = text; *t != 0 && cx < d.w; ++t) {
-    const auto* g = cellOf(*t);
-    if (g == nullptr) continue;
-    if (inkFresh) {
-      // Only the glyph's drawn pixels; the bounds test per pixel only for a
-      // glyph that the surface's edge cuts.
-      const size_t i = size_t(g - glyphs.data());
-      const CGapiBitmapFont::Ink* ink = font->ink_.data() + font->inkFirst_[i];
-      const CGapiBitmapFont::Ink* end = font->ink_.data() + font->inkFirst_[i + 1];
-      const bool inside = cx >= 0 && cx + g->width <= d.w && y >= 0 && int64_t(y) + f.h - 1 <= d.h;
-      if (inside) {
-        uint16_t* base = d.At(int32_t(cx), int32_t(y));
-        for (; ink != end; ++ink) base[ink->dy * d.ys + ink->dx * d.xs] = ink->colour;
-      } else {
-        for (; ink != end; ++ink) {
-          const int64_t px = cx + ink->dx;
-          const int64_t py = int64_t(y) + ink->dy;
-          if (px >= 0 && px < d.w && py >= 0 && py < d.h) {
-            *d.At(int32_t(px), int32_t(py)) = ink->colour;
-          }
-        }
-      }
-      cx += g->width;
-      continue;
-    }
-    // The strip changed since the font was built: read the cell as it is
-    // in the strip now, and the part of it on this surface.
-    const int64_t cellLeft = g->left;
-    const int64_t cellWidth = std::min<int64_t>(g->width, int64_t(f.w) - cellLeft);
-    const int64_t colFirst = std::max<int64_t>(0, -cx);
-    const int64_t colEnd = std::min<int64_t>(cellWidth, int64_t(d.w) - cx);
-    if (colFirst < colEnd) {
-      // Clipped above: the loops step through both surfaces by their pitches.
-      for (int64_t r = rowFirst; r < rowEnd; ++r) {
-        const uint16_t* from = f.At(int32_t(cellLeft + colFirst), int32_t(r));
-        uint16_t* to = d.At(int32_t(cx + colFirst), int32_t(top + r));
-        for (int64_t c = colFirst; c < colEnd; ++c, from += f.xs, to += d.xs) {
-          const uint16_t p = *from;
-          if (p != key && p != kit::kMagenta565) *to = p;
+    if (*t < 32 || *t > 127) continue;
+    const size_t i = size_t(*t - 32);
+    const CGapiBitmapFont::Glyph& g = glyphs[i];
+    if (g.width <= 0) continue;
+    const uint32_t first = font->inkFirst_[i], end = font->inkFirst_[i + 1];
+    if (rowsInside && cx >= 0 && cx + g.width <= d.w) {
+      uint16_t* base = d.At(int32_t(cx), y);
+      for (uint32_t k = first; k != end; ++k) base[offsets[k]] = colours[k];
+    } else {
+      // A glyph that the surface's edge cuts: each pixel tested.
+      for (uint32_t k = first; k != end; ++k) {
+        const int64_t px = cx + ink[k].dx;
+        const int64_t py = int64_t(y) + ink[k].dy;
+        if (px >= 0 && px < d.w && py >= 0 && py < d.h) {
+          *d.At(int32_t(px), int32_t(py)) = colours[k];
         }
       }
     }
-    cx += g->width;
+    cx += g.width;
   }
   Touched();
   return S_OK;

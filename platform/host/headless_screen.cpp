@@ -1,12 +1,14 @@
 // The memory-only device screen: the panel is a block of memory, input comes
 // from the calls of platform::headless, and every frame is counted so that
-// a test can wait for it.
+// a test can wait for it. Only a frame that differs from the one shown
+// replaces it and wakes the host thread.
 #include <platform/headless.h>
 #include <png.h>
 
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <mutex>
 
@@ -17,13 +19,14 @@ namespace {
 
 class HeadlessScreen final : public DeviceScreen {
  public:
-  HeadlessScreen() : front_(kScreenPixels, 0) {}
+  HeadlessScreen() : front_(kScreenPixels, 0), turned_(kScreenPixels, 0) {}
 
   HRESULT Open(HWND window, const WCHAR*, const IconImage&) override {
     std::lock_guard lock(mutex_);
     window_ = window;
     layout_ = nextLayout_;
     open_ = true;
+    shownSinceOpen_ = false;
     return S_OK;
   }
 
@@ -52,13 +55,30 @@ class HeadlessScreen final : public DeviceScreen {
   }
 
   void Present(const uint16_t* framebuffer) override {
+    constexpr size_t kBytes = kScreenPixels * sizeof(uint16_t);
+    const ScreenLayout plain = LayoutFor(ScreenRotation::None);
+    bool changed = false;
     {
       std::lock_guard lock(mutex_);
-      host::ToPortrait(framebuffer, layout_, front_.data());
       ++frames_;
-      woken_ = true;
+      const bool portrait = layout_.xPitch == plain.xPitch && layout_.yPitch == plain.yPitch &&
+                            layout_.origin == plain.origin;
+      // The first frame after Open is shown whatever it holds.
+      if (portrait) {
+        changed = !shownSinceOpen_ || std::memcmp(front_.data(), framebuffer, kBytes) != 0;
+        if (changed) std::memcpy(front_.data(), framebuffer, kBytes);
+      } else {
+        host::ToPortrait(framebuffer, layout_, turned_.data());
+        changed = !shownSinceOpen_ || std::memcmp(front_.data(), turned_.data(), kBytes) != 0;
+        if (changed) front_.swap(turned_);
+      }
+      if (changed) {
+        ++shown_;
+        shownSinceOpen_ = true;
+        woken_ = true;
+      }
     }
-    wake_.notify_all();
+    if (changed) wake_.notify_all();
     frame_.notify_all();
   }
 
@@ -120,6 +140,11 @@ class HeadlessScreen final : public DeviceScreen {
     return frames_;
   }
 
+  uint64_t ShownCount() const {
+    std::lock_guard lock(mutex_);
+    return shown_;
+  }
+
   uint64_t WaitForFrame(uint64_t seen, uint32_t timeoutMs) {
     std::unique_lock lock(mutex_);
     frame_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return frames_ > seen; });
@@ -147,13 +172,16 @@ class HeadlessScreen final : public DeviceScreen {
   std::condition_variable wake_;   // the host thread's wait
   std::condition_variable frame_;  // WaitForFrame
   std::deque<HostEvent> events_;
-  std::vector<uint16_t> front_;  // portrait
+  std::vector<uint16_t> front_;   // portrait
+  std::vector<uint16_t> turned_;  // a frame of another layout, turned upright
   std::vector<std::string> boxes_;
   ScreenLayout layout_ = LayoutFor(ScreenRotation::None);
   ScreenLayout nextLayout_ = LayoutFor(ScreenRotation::None);
   HWND window_ = nullptr;
   uint64_t frames_ = 0;
+  uint64_t shown_ = 0;  // frames that changed the front buffer
   bool open_ = false;
+  bool shownSinceOpen_ = false;
   bool woken_ = false;
 };
 
@@ -212,6 +240,9 @@ uint64_t FrameCount() {
 }
 uint64_t WaitForFrame(uint64_t seen, uint32_t timeoutMs) {
   return Screen().WaitForFrame(seen, timeoutMs);
+}
+uint64_t ShownFrameCount() {
+  return Screen().ShownCount();
 }
 
 std::vector<uint16_t> FrontBuffer() {

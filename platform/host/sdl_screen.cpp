@@ -1,11 +1,16 @@
 // The device screen as a desktop window: the panel integer-scaled and
-// letterboxed in a resizable SDL2 window, shown as a streaming RGB 5-6-5
-// texture.
+// letterboxed in a resizable SDL2 window, drawn by our own scaler straight
+// into the window's surface. No renderer is made, so no GL driver is
+// loaded: on a desktop without an accelerated one (a virtual X server, a
+// remote display) a software GL costs a dozen threads and most of the
+// process's memory, and the picture only changes after a tap anyway.
 //
-// Every SDL call is made on the host thread. Present, from any thread, only
-// copies the frame under a lock and pushes a user event (SDL's queue may be
-// pushed to from any thread); the host thread uploads and draws it when it
-// next waits or polls.
+// Every SDL call is made on the host thread. Present, from any thread,
+// compares the frame with the last one handed over; only a different frame
+// is copied under a lock and announced with a user event (SDL's queue may
+// be pushed to from any thread), so an unchanged screen never wakes the
+// host thread. The host thread scales and shows it when it next waits or
+// polls, and again whenever the window is exposed or resized.
 //
 // TIPSOGRAPH_SCALE=1..8 sets the window's initial scale (default 2).
 #include <SDL.h>
@@ -98,7 +103,10 @@ class SdlScreen final : public DeviceScreen {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // The window's close button is reported once, as the window's event.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    // The window's own framebuffer (shared memory with the X server), not
+    // one emulated with a GL texture. SDL_FRAMEBUFFER_ACCELERATION in the
+    // environment still decides.
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     // A desktop's display server or nothing: SDL would otherwise fall back
     // to drawing off screen, where nobody sees the window. SDL_VIDEODRIVER
     // in the environment still decides.
@@ -114,16 +122,9 @@ class SdlScreen final : public DeviceScreen {
                                   kScreenHeight * scale, SDL_WINDOW_RESIZABLE);
     if (sdlWindow_ != nullptr) {
       SDL_SetWindowMinimumSize(sdlWindow_, kScreenWidth, kScreenHeight);
-      renderer_ = SDL_CreateRenderer(sdlWindow_, -1, 0);
-      if (renderer_ == nullptr) {
-        renderer_ = SDL_CreateRenderer(sdlWindow_, -1, SDL_RENDERER_SOFTWARE);
-      }
     }
-    if (renderer_ != nullptr) {
-      texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING,
-                                   kScreenWidth, kScreenHeight);
-    }
-    if (texture_ == nullptr || frameEvent_ == Uint32(-1)) {
+    if (sdlWindow_ == nullptr || SDL_GetWindowSurface(sdlWindow_) == nullptr ||
+        frameEvent_ == Uint32(-1)) {
       std::fprintf(stderr, "tipsograph: cannot create the window: %s\n", SDL_GetError());
       Teardown();
       return E_FAIL;
@@ -131,13 +132,14 @@ class SdlScreen final : public DeviceScreen {
     SetIcon(icon);
     window_ = window;
     stylusDown_ = false;
+    std::fill(shown_.begin(), shown_.end(), uint16_t(0));
     {
       std::lock_guard lock(mutex_);
       open_ = true;
+      handedOver_ = false;
       framePending_ = false;
       eventQueued_ = false;
     }
-    std::fill(shown_.begin(), shown_.end(), uint16_t(0));
     Draw();
     return S_OK;
   }
@@ -157,10 +159,16 @@ class SdlScreen final : public DeviceScreen {
   HWND Window() const override { return window_; }
   ScreenLayout Layout() const override { return LayoutFor(ScreenRotation::None); }
 
+  // The last frame handed over is the pending one, or else the one shown
+  // (which only the host thread's swap, under the lock, replaces).
   void Present(const uint16_t* framebuffer) override {
+    constexpr size_t kBytes = kScreenPixels * sizeof(uint16_t);
     std::lock_guard lock(mutex_);
     if (!open_) return;
-    std::memcpy(pending_.data(), framebuffer, kScreenPixels * sizeof(uint16_t));
+    const std::vector<uint16_t>& last = framePending_ ? pending_ : shown_;
+    if (handedOver_ && std::memcmp(last.data(), framebuffer, kBytes) == 0) return;
+    handedOver_ = true;
+    std::memcpy(pending_.data(), framebuffer, kBytes);
     framePending_ = true;
     PushLocked();
   }
@@ -230,21 +238,21 @@ class SdlScreen final : public DeviceScreen {
   }
 
   int Scale() const override {
-    if (renderer_ == nullptr) return 1;
-    return Viewport().scale;
+    if (sdlWindow_ == nullptr) return 1;
+    int w = 0;
+    int h = 0;
+    SDL_GetWindowSizeInPixels(sdlWindow_, &w, &h);
+    return PlacementIn(w, h).scale;
   }
 
  private:
   struct Placement {
     int scale;
-    SDL_Rect panel;  // in renderer output pixels
+    SDL_Rect panel;  // in window pixels
   };
 
-  // The largest whole scale that fits, centred.
-  Placement Viewport() const {
-    int w = 0;
-    int h = 0;
-    SDL_GetRendererOutputSize(renderer_, &w, &h);
+  // The largest whole scale that fits a w x h window, centred.
+  static Placement PlacementIn(int w, int h) {
     int scale = std::max(1, std::min(w / kScreenWidth, h / kScreenHeight));
     SDL_Rect panel{(w - kScreenWidth * scale) / 2, (h - kScreenHeight * scale) / 2,
                    kScreenWidth * scale, kScreenHeight * scale};
@@ -269,12 +277,10 @@ class SdlScreen final : public DeviceScreen {
   }
 
   void Teardown() {
-    if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-    if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
     if (sdlWindow_ != nullptr) SDL_DestroyWindow(sdlWindow_);
-    texture_ = nullptr;
-    renderer_ = nullptr;
     sdlWindow_ = nullptr;
+    colours_.clear();
+    coloursFormat_ = 0;
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
   }
 
@@ -295,14 +301,92 @@ class SdlScreen final : public DeviceScreen {
     if (fresh || exposed_) Draw();
   }
 
+  // The window's surface is made again by SDL after a resize; it is asked
+  // for at every drawing.
   void Draw() {
     exposed_ = false;
-    SDL_UpdateTexture(texture_, nullptr, shown_.data(), kScreenWidth * int(sizeof(uint16_t)));
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    Placement placement = Viewport();
-    SDL_RenderCopy(renderer_, texture_, nullptr, &placement.panel);
-    SDL_RenderPresent(renderer_);
+    SDL_Surface* target = SDL_GetWindowSurface(sdlWindow_);
+    if (target == nullptr) return;
+    const Placement placement = PlacementIn(target->w, target->h);
+    FillLetterbox(target, placement.panel);
+    const int bytes = target->format->BytesPerPixel;
+    if ((bytes == 4 || bytes == 2) && PrepareColours(target->format)) {
+      if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return;
+      if (bytes == 4) {
+        ScaleInto<uint32_t>(target, placement);
+      } else {
+        ScaleInto<uint16_t>(target, placement);
+      }
+      if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
+    } else {
+      BlitScaledBySdl(target, placement.panel);
+    }
+    SDL_UpdateWindowSurface(sdlWindow_);
+  }
+
+  // Any other depth: SDL's own (slower) conversion and scaling.
+  void BlitScaledBySdl(SDL_Surface* target, SDL_Rect to) {
+    SDL_Surface* panel = SDL_CreateRGBSurfaceWithFormatFrom(
+        shown_.data(), kScreenWidth, kScreenHeight, 16, kScreenWidth * int(sizeof(uint16_t)),
+        SDL_PIXELFORMAT_RGB565);
+    if (panel == nullptr) return;
+    SDL_BlitScaled(panel, nullptr, target, &to);
+    SDL_FreeSurface(panel);
+  }
+
+  // Black around the panel.
+  static void FillLetterbox(SDL_Surface* target, const SDL_Rect& panel) {
+    const Uint32 black = SDL_MapRGB(target->format, 0, 0, 0);
+    const SDL_Rect bands[] = {
+        {0, 0, target->w, panel.y},
+        {0, panel.y + panel.h, target->w, target->h - panel.y - panel.h},
+        {0, panel.y, panel.x, panel.h},
+        {panel.x + panel.w, panel.y, target->w - panel.x - panel.w, panel.h},
+    };
+    for (const SDL_Rect& band : bands) {
+      if (band.w > 0 && band.h > 0) SDL_FillRect(target, &band, black);
+    }
+  }
+
+  // Every 5-6-5 colour in the window's pixel format, each channel widened
+  // by repeating its high bits. Made again only when the format changes.
+  bool PrepareColours(const SDL_PixelFormat* format) {
+    if (coloursFormat_ == format->format && !colours_.empty()) return true;
+    colours_.resize(size_t(1) << 16);
+    for (uint32_t p = 0; p < colours_.size(); ++p) {
+      const uint32_t r = p >> 11, g = (p >> 5) & 0x3F, b = p & 0x1F;
+      colours_[p] = SDL_MapRGB(format, Uint8((r << 3) | (r >> 2)), Uint8((g << 2) | (g >> 4)),
+                               Uint8((b << 3) | (b >> 2)));
+    }
+    coloursFormat_ = format->format;
+    return true;
+  }
+
+  // Nearest-neighbour at a whole scale: each panel row is widened once and
+  // copied to its other scale - 1 rows.
+  template <typename Pixel>
+  void ScaleInto(SDL_Surface* target, const Placement& placement) {
+    const int scale = placement.scale;
+    auto* base = static_cast<uint8_t*>(target->pixels);
+    for (int y = 0; y < kScreenHeight; ++y) {
+      auto* first = reinterpret_cast<Pixel*>(base + ptrdiff_t(placement.panel.y + y * scale) *
+                                                        target->pitch) +
+                    placement.panel.x;
+      const uint16_t* from = shown_.data() + size_t(y) * kScreenWidth;
+      Pixel* to = first;
+      if (scale == 1) {
+        for (int x = 0; x < kScreenWidth; ++x) to[x] = Pixel(colours_[from[x]]);
+      } else {
+        for (int x = 0; x < kScreenWidth; ++x) {
+          const Pixel c = Pixel(colours_[from[x]]);
+          for (int i = 0; i < scale; ++i) *to++ = c;
+        }
+      }
+      for (int i = 1; i < scale; ++i) {
+        std::memcpy(reinterpret_cast<uint8_t*>(first) + ptrdiff_t(i) * target->pitch, first,
+                    size_t(placement.panel.w) * sizeof(Pixel));
+      }
+    }
   }
 
   // A window point to a panel pixel; false outside the panel.
@@ -312,12 +396,12 @@ class SdlScreen final : public DeviceScreen {
     int ow = 0;
     int oh = 0;
     SDL_GetWindowSize(sdlWindow_, &ww, &wh);
-    SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+    SDL_GetWindowSizeInPixels(sdlWindow_, &ow, &oh);
     if (ww <= 0 || wh <= 0) return false;
-    // Window points to output pixels (they differ on high-density screens).
+    // Window points to window pixels (they differ on high-density screens).
     int64_t px = int64_t(windowX) * ow / ww;
     int64_t py = int64_t(windowY) * oh / wh;
-    Placement placement = Viewport();
+    Placement placement = PlacementIn(ow, oh);
     px -= placement.panel.x;
     py -= placement.panel.y;
     bool inside = px >= 0 && py >= 0 && px < placement.panel.w && py < placement.panel.h;
@@ -387,8 +471,8 @@ class SdlScreen final : public DeviceScreen {
   // Host thread only.
   HWND window_ = nullptr;
   SDL_Window* sdlWindow_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* texture_ = nullptr;
+  std::vector<Uint32> colours_;  // 5-6-5 to the window's format
+  Uint32 coloursFormat_ = 0;
   Uint32 frameEvent_ = Uint32(-1);
   std::deque<HostEvent> events_;
   std::vector<uint16_t> shown_;
@@ -400,6 +484,7 @@ class SdlScreen final : public DeviceScreen {
   std::vector<uint16_t> pending_;
   bool open_ = false;
   bool framePending_ = false;
+  bool handedOver_ = false;   // a frame was handed over since Open
   bool eventQueued_ = false;  // a user event is in SDL's queue
   std::atomic<bool> woken_{false};
   std::condition_variable closedWake_;  // the wait while there is no window

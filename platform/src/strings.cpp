@@ -25,6 +25,16 @@ class Sink {
     buffer_[used_++] = unit;
   }
 
+  // n units at once when they all fit; else unit by unit, as Put.
+  void Write(const WCHAR* units, size_t n) {
+    if (!cut_ && limit_ - used_ >= n) {
+      for (size_t i = 0; i < n; ++i) buffer_[used_ + i] = units[i];
+      used_ += n;
+      return;
+    }
+    for (size_t i = 0; i < n && !cut_; ++i) Put(units[i]);
+  }
+
   void Repeat(WCHAR unit, size_t n) {
     for (size_t i = 0; i < n && !cut_; ++i) Put(unit);
   }
@@ -96,6 +106,27 @@ void PutInteger(Sink& out, const Conversion& conversion, bool negative, uint32_t
   if (conversion.left) out.Repeat(u' ', pad);
 }
 
+// "%d", and "%02d" when twoDigits: the conversions of clock times and
+// counts, written without parsing a conversion. The same text as
+// PutInteger gives for them.
+void PutDecimal(Sink& out, int value, bool twoDigits) {
+  WCHAR text[12];
+  WCHAR* const end = text + 12;
+  WCHAR* first = end;
+  uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+  do {
+    *--first = static_cast<WCHAR>(u'0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  // A sign takes the place of the padding zero.
+  if (value < 0) {
+    *--first = u'-';
+  } else if (twoDigits && end - first < 2) {
+    *--first = u'0';
+  }
+  out.Write(first, static_cast<size_t>(end - first));
+}
+
 }  // namespace
 
 size_t wcslen(const WCHAR* s) {
@@ -134,6 +165,16 @@ int vswprintf(WCHAR* buffer, size_t count, const WCHAR* format, va_list args) {
   for (const WCHAR* p = format; *p != 0 && !out.Full();) {
     if (*p != u'%') {
       out.Put(*p++);
+      continue;
+    }
+    if (p[1] == u'd') {
+      PutDecimal(out, va_arg(args, int), false);
+      p += 2;
+      continue;
+    }
+    if (p[1] == u'0' && p[2] == u'2' && p[3] == u'd') {
+      PutDecimal(out, va_arg(args, int), true);
+      p += 4;
       continue;
     }
     const WCHAR* start = p++;

@@ -296,6 +296,69 @@ TEST_F(CurveTest, RandomLogsFromTheControlsFollowTheModel) {
   }
 }
 
+// Every visible step divided in 64 bits, the drink's height held as the
+// curve holds it: the form the curve's stepping must equal, for any log.
+Curve DividingModel(int32_t sex, int32_t weightKg, const DrinkEntry* drinks, int count) {
+  Curve samples{};
+  if (weightKg <= 0) return samples;
+  constexpr int64_t kHeld = INT32_MAX / kMaxDrinks;
+  const int64_t origin = drinks[0].timeMinutes / 5;
+  for (int k = 0; k < count; ++k) {
+    const DrinkEntry& drink = drinks[k];
+    const int64_t f = 660 + (sex == 1 ? 90 : 0) + (drink.withMeal == 1 ? 200 : 0);
+    const int64_t d = std::clamp<int64_t>(
+        (int64_t(drink.grams) * 1000000) / (int64_t(weightKg) * f), -kHeld, kHeld);
+    const int64_t a = drink.withMeal == 1 ? 18 : 9;
+    const int64_t n = (d * 12) / 100;
+    const int64_t s = int64_t(drink.timeMinutes / 5) - origin;
+    for (int64_t step = std::max<int64_t>(s, 0); step < std::min<int64_t>(s + a, 100); ++step) {
+      samples[size_t(step)] += int32_t(((step - s) * d) / a);
+    }
+    const int64_t e = s + a;
+    for (int64_t step = std::max<int64_t>(e, 0); step < std::min<int64_t>(e + n, 100); ++step) {
+      samples[size_t(step)] += int32_t(((n - (step - e)) * d) / n);
+    }
+  }
+  return samples;
+}
+
+// Two million drinks, in logs of sixteen, and their heights: weights and
+// grams across and far beyond what the controls reach, negative ones, any
+// meal value, times that put the drink before, inside and after the window.
+TEST_F(CurveTest, SteppedQuotientsEqualTheDividingForm) {
+  std::mt19937 random(77);
+  auto pick = [&](int64_t lo, int64_t hi) {
+    return int32_t(std::uniform_int_distribution<int64_t>(lo, hi)(random));
+  };
+  for (int round = 0; round < 125000; ++round) {
+    const int kind = round % 8;
+    app->sex = pick(0, 1);
+    app->weightKg = kind == 0 ? pick(1, 5) : kind == 1 ? pick(INT32_MIN, INT32_MAX) : pick(1, 250);
+    app->drinkCount = kMaxDrinks;
+    for (DrinkEntry& drink : app->drinks) {
+      const int32_t grams = kind == 2   ? pick(INT32_MIN, INT32_MAX)
+                            : kind == 3 ? pick(-300, 300)
+                                        : pick(0, 200);
+      drink = {pick(-600, 3000), grams, pick(0, 2)};
+    }
+    app->ComputeCurve();
+    const Curve expected = DividingModel(app->sex, app->weightKg, app->drinks, kMaxDrinks);
+    if (Samples() != expected) {
+      ASSERT_EQ(Samples(), expected)
+          << "round " << round << ", sex " << app->sex << ", weight " << app->weightKg;
+    }
+    // And the heights, each sample's share of the peak divided out.
+    const int64_t peak = std::max(0, *std::max_element(expected.begin(), expected.end()));
+    Curve heights{};
+    for (int k = 0; k < kCurveSteps && peak > 0; ++k) {
+      heights[k] = int32_t(std::clamp<int64_t>((int64_t(expected[k]) * 200) / peak, 0, 200));
+    }
+    if (Heights() != heights) {
+      ASSERT_EQ(Heights(), heights) << "round " << round;
+    }
+  }
+}
+
 TEST_F(CurveTest, AnyStoredLogGivesAChartInRange) {
   std::mt19937 random(4711);
   const int32_t kHostile[] = {INT32_MIN,  INT32_MIN + 1, -1000000, -1,  0,    1,

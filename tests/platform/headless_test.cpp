@@ -195,6 +195,48 @@ TEST_F(HeadlessScreenTest, FramesAreCountedAndWaitedFor) {
   EXPECT_EQ(headless::FrontPixel(-1, 5), 0);
 }
 
+// The first frame after Open is shown whatever it holds; after it only a
+// frame that differs replaces the front buffer and ends the host thread's
+// wait. Every frame is counted, in any layout.
+TEST_F(HeadlessScreenTest, OnlyAChangedFrameIsShownAndWakesTheHostThread) {
+  for (ScreenRotation rotation : {ScreenRotation::None, ScreenRotation::Clockwise90}) {
+    SCOPED_TRACE(int(rotation));
+    screen().Close();
+    headless::SetRotation(rotation);
+    ASSERT_EQ(screen().Open(FakeWindow(), u"Test", IconImage{}), S_OK);
+    screen().WaitForEvents(0);
+    const ScreenLayout layout = LayoutFor(rotation);
+    std::vector<uint16_t> frame(kScreenPixels, 0);
+    const uint64_t frames = headless::FrameCount(), shown = headless::ShownFrameCount();
+
+    auto presentEndsTheWait = [&] {
+      screen().Present(frame.data());
+      const auto start = Clock::now();
+      screen().WaitForEvents(kHang);
+      return Clock::now() - start < std::chrono::milliseconds(kHang / 2);
+    };
+    EXPECT_TRUE(presentEndsTheWait()) << "the first frame, black as the panel";
+    EXPECT_EQ(headless::ShownFrameCount(), shown + 1);
+
+    screen().Present(frame.data());
+    auto start = Clock::now();
+    screen().WaitForEvents(50);
+    EXPECT_GE(Clock::now() - start, 50ms) << "an unchanged frame woke the host thread";
+    EXPECT_EQ(headless::ShownFrameCount(), shown + 1);
+    EXPECT_EQ(headless::FrameCount(), frames + 2);
+
+    // One pixel differs: the bottom right corner of the panel.
+    std::memcpy(reinterpret_cast<uint8_t*>(frame.data()) + layout.origin +
+                    ptrdiff_t(kScreenHeight - 1) * layout.yPitch +
+                    ptrdiff_t(kScreenWidth - 1) * layout.xPitch,
+                "\x34\x12", 2);
+    EXPECT_TRUE(presentEndsTheWait());
+    EXPECT_EQ(headless::ShownFrameCount(), shown + 2);
+    EXPECT_EQ(headless::FrontPixel(kScreenWidth - 1, kScreenHeight - 1), 0x1234);
+    EXPECT_EQ(headless::FrameCount(), frames + 3);
+  }
+}
+
 // Every layout covers the block exactly once, and a frame drawn through it
 // reads back as the same portrait picture.
 TEST_F(HeadlessScreenTest, EveryRotationReadsBackInPortrait) {

@@ -3,7 +3,9 @@
 
 #include <climits>
 #include <cwchar>
+#include <random>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -107,6 +109,26 @@ TEST(WideFormat, CutsToTheBufferAndSaysSo) {
   WCHAR untouched[2] = {u'#', u'#'};
   EXPECT_EQ(swprintf(untouched, 0, u"%d", 1), -1);
   EXPECT_EQ(untouched[0], u'#');
+}
+
+// "%d" and "%02d" have a path of their own; "%1d" and "%002d" mean the same
+// and take the general one. Both give the same text and result for any
+// value, in any buffer, cut or not.
+TEST(WideFormat, DecimalShortcutsMatchTheGeneralConversion) {
+  std::vector<int> values = {INT_MIN, INT_MIN + 1, -100, -10, -9,   -1,          0,      1,
+                             9,       10,          99,   100, 1439, INT_MAX - 1, INT_MAX};
+  std::mt19937 random(5);
+  for (int i = 0; i < 2000; ++i) values.push_back(int(random()));
+  for (int value : values) {
+    for (size_t count : {size_t(1), size_t(2), size_t(3), size_t(5), size_t(12), size_t(40)}) {
+      SCOPED_TRACE(::testing::Message() << value << " in " << count);
+      const Formatted fast = Format(count, u"%d:%02d g", value, value);
+      const Formatted general = Format(count, u"%1d:%002d g", value, value);
+      EXPECT_EQ(fast.text, general.text);
+      EXPECT_EQ(fast.result, general.result);
+    }
+  }
+  EXPECT_EQ(Format(40, u"%02d|%02d|%d", 5, -5, -7).text, u"05|-5|-7");
 }
 
 TEST(WideStrings, LengthCompareCopy) {

@@ -71,14 +71,18 @@ class DeviceScreen {
   virtual HWND Window() const = 0;
   virtual ScreenLayout Layout() const = 0;
 
-  // Copies a whole framebuffer (kScreenPixels words in Layout()) to the
-  // panel and wakes the host thread. Any thread.
+  // Hands a whole framebuffer (kScreenPixels words in Layout()) to the
+  // panel. Any thread. The first frame after Open, and then every frame
+  // that differs from the last one handed over, is copied and shown and
+  // wakes the host thread; an equal one changes nothing and wakes nobody.
+  // The caller may reuse the memory on return.
   virtual void Present(const uint16_t* framebuffer) = 0;
 
   // Host thread: takes the next input event, if any.
   virtual bool PollEvent(HostEvent* event) = 0;
-  // Host thread: blocks until input arrives, Wake is called, a frame is
-  // presented, or the timeout in milliseconds passes (INFINITE: no limit).
+  // Host thread: blocks until input arrives, Wake is called, a changed
+  // frame is presented, or the timeout in milliseconds passes (INFINITE: no
+  // limit).
   virtual void WaitForEvents(DWORD timeoutMs) = 0;
   // Any thread: ends the current or next WaitForEvents at once.
   virtual void Wake() = 0;

@@ -31,6 +31,9 @@ void CloseButton();
 // count at that moment.
 uint64_t FrameCount();
 uint64_t WaitForFrame(uint64_t seen, uint32_t timeoutMs);
+// The frames that differed from the one shown before them and so replaced
+// it (and woke the host thread); the others are only counted.
+uint64_t ShownFrameCount();
 
 // The last presented frame as 240x320 RGB 5-6-5 words, rows top down, in
 // panel orientation whatever the memory layout.
