@@ -99,8 +99,8 @@ void AddDrink(const DrinkEntry& drink, int32_t sex, int32_t weightKg, int64_t or
   if (withMeal) factor += 200;
 
   // Negative grams (only from a hand-edited store) give a negative height,
-  // as the formula says; the absorption then lowers the samples and there
-  // is no elimination phase.
+  // as the distribution computes it; the absorption then lowers the samples
+  // and there is no elimination phase.
   const int64_t mass = int64_t(drink.grams) * 1000000;
   const int64_t volume = int64_t(weightKg) * factor;
   // In 32 bits where both fit, as they do for what the controls enter: the
@@ -154,7 +154,9 @@ void CTipsographApp::ComputeCurveFrom(const DrinkLogView& log) {
 
   const int32_t count = std::clamp<int32_t>(log.drinkCount, 0, kMaxDrinks);
   if (count > 0) {
-    // The first drink in list order fixes the window, not the earliest.
+    // The first drink in list order fixes the window, not the earliest, so
+    // that adding a drink from before it never shifts the chart; such a
+    // drink counts from the window's start on.
     const int64_t origin = log.drinks[0].timeMinutes / 5;
     for (int32_t i = 0; i < count; ++i)
       AddDrink(log.drinks[i], log.sex, log.weightKg, origin, samples);
@@ -171,19 +173,20 @@ void CTipsographApp::ComputeCurveFrom(const DrinkLogView& log) {
     return;
   }
   // Samples below zero (negative grams) stay on the floor. Every sample is
-  // at most the peak, so each height is a quotient from 0 to 200: the
-  // division by the same peak is done in floating point, which is exact to
-  // within one below a whole number, and then set right.
-  const double divisor = double(peak);
-  for (int k = 0; k < kCurveSteps; ++k) {
-    const int64_t scaled = int64_t(samples[k]) * kChartHeight;
-    if (scaled <= 0) {
-      heights[k] = 0;
-      continue;
+  // at most the peak, so each height is a quotient from 0 to 200; while the
+  // peak times 200 fits in 32 bits (any log the controls can make) the
+  // divisions are done in 32 bits, which is cheaper and truncates the same.
+  if (int64_t(peak) * kChartHeight <= std::numeric_limits<uint32_t>::max()) {
+    const uint32_t divisor = uint32_t(peak);
+    for (int k = 0; k < kCurveSteps; ++k) {
+      heights[k] =
+          samples[k] > 0 ? int32_t(uint32_t(samples[k]) * uint32_t(kChartHeight) / divisor) : 0;
     }
-    int64_t q = int64_t(double(scaled) / divisor);
-    if (q * peak > scaled) --q;
-    heights[k] = int32_t(std::min<int64_t>(q, kChartHeight));
+  } else {
+    for (int k = 0; k < kCurveSteps; ++k) {
+      heights[k] = int32_t(
+          std::clamp<int64_t>((int64_t(samples[k]) * kChartHeight) / peak, 0, kChartHeight));
+    }
   }
   limitHeight = ClampToInt32((int64_t(log.limit) * kChartHeight) / peak);
 }
