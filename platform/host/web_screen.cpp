@@ -29,9 +29,10 @@ enum Counter : int {
   kEventsHandled = 0,  // input events taken and handled: the host thread waits again
   kFramesShown = 1,    // frames that differed from the one before
   kFramesOffered = 2,  // every Present
+  kFramesTaken = 3,    // the kFramesShown of the frame the page took last
 };
 
-std::atomic<uint32_t> g_counters[3];
+std::atomic<uint32_t> g_counters[4];
 // Set once the process has run its exit handlers, the program's saves among
 // them; the closing page waits for it.
 std::atomic<int32_t> g_ended{0};
@@ -176,6 +177,7 @@ class WebScreen final : public DeviceScreen {
   const uint8_t* TakeFrame() {
     std::lock_guard lock(mutex_);
     drawAsked_ = false;
+    g_counters[kFramesTaken].store(g_counters[kFramesShown].load());
     std::memcpy(page_.data(), rgba_.data(), page_.size());
     return page_.data();
   }

@@ -20,6 +20,9 @@
     state: 'waiting',  // waiting, elsewhere, starting, running, ended
     scale: 1,
     framesDrawn: 0,
+    firstDrawn: 0,     // performance.now() of the first
+    sent: 0,           // input events handed to the program
+    lastSent: 0,       // performance.now() of the last
     lastDrawn: 0,      // performance.now() of the last frame put on the canvas
     storage: [],       // what the registry's storage did: [what, detail]
     boxes: 0,
@@ -59,6 +62,8 @@
 
   function send(what, x, y, key, repeat) {
     if (page.state !== 'running') return;
+    page.sent += 1;
+    page.lastSent = performance.now();
     module._tipsograph_web_input(what, x | 0, y | 0, key | 0, repeat ? 1 : 0);
   }
 
@@ -146,6 +151,7 @@
       if (canvas.hidden) canvas.hidden = false;
       page.framesDrawn += 1;
       page.lastDrawn = performance.now();
+      if (page.framesDrawn === 1) page.firstDrawn = page.lastDrawn;
     },
     box: function (title, text) {
       page.boxes += 1;
