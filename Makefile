@@ -7,7 +7,8 @@ JOBS ?= $(shell nproc)
 
 PACKAGES := build-essential cmake pkg-config clang libclang-rt-14-dev \
 	libsdl2-dev libgif-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev \
-	xvfb xauth xdotool x11-utils x11-apps imagemagick
+	xvfb xauth xdotool x11-utils x11-apps imagemagick \
+	emscripten python3 chromium chromium-driver python3-selenium
 
 SUDO := $(if $(filter 0,$(shell id -u)),,sudo)
 CONFIGURE = cmake -S . -B $(1) -DCMAKE_BUILD_TYPE=$(2) $(3) >/dev/null
@@ -16,7 +17,8 @@ export ASAN_OPTIONS ?= detect_leaks=1:abort_on_error=0:strict_string_checks=1
 export UBSAN_OPTIONS ?= print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS ?= halt_on_error=1:second_deadlock_stack=1
 
-.PHONY: setup build run test test-plain test-asan test-tsan test-fuzz bench format clean
+.PHONY: setup build run test test-plain test-asan test-tsan test-fuzz test-web web web-run \
+	bench bench-web format clean
 
 # Installs only what is missing, so a set-up machine pays one dpkg query.
 setup:
@@ -36,7 +38,7 @@ build: setup
 run: build
 	./build/tipsograph
 
-test: test-plain test-asan test-tsan test-fuzz
+test: test-plain test-asan test-tsan test-fuzz test-web
 
 test-plain: setup
 	$(call CONFIGURE,build,RelWithDebInfo)
@@ -65,6 +67,38 @@ test-fuzz: setup
 	build-fuzz/tests/kit/fuzz_gif_seeds build-fuzz/corpus
 	build-fuzz/tests/kit/fuzz_gif -max_total_time=$(FUZZ_SECONDS) -max_len=8192 -rss_limit_mb=2048 -print_final_stats=1 build-fuzz/corpus
 
+# The web form: the program compiled to WebAssembly by Debian's emscripten,
+# with the resource compiler of the desktop tree and giflib's sources from
+# Debian's source package; the site is build-web/site/. Emscripten's tools
+# find Debian's Node modules only through NODE_PATH where the node on PATH
+# is another one.
+WEB_ENV := NODE_PATH=/usr/share/nodejs
+WEB_PORT ?= 8000
+WEB_LISTEN ?= 127.0.0.1
+web: setup
+	$(call CONFIGURE,build,RelWithDebInfo)
+	cmake --build build -j $(JOBS) --target rcc
+	tools/web/giflib_source.sh build-web/third_party
+	$(WEB_ENV) emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release \
+	  -DTIPSOGRAPH_RCC=$(CURDIR)/build/tools/rcc/rcc \
+	  -DTIPSOGRAPH_GIFLIB_SOURCE=$(CURDIR)/build-web/third_party/giflib >/dev/null
+	$(WEB_ENV) cmake --build build-web -j $(JOBS)
+
+# Serves the site on WEB_LISTEN:WEB_PORT (make web-run WEB_PORT=8080
+# WEB_LISTEN=0.0.0.0 for a phone on the same network; see the README).
+web-run: web
+	/usr/bin/python3 tools/web/serve.py build-web/site --port $(WEB_PORT) --listen $(WEB_LISTEN) \
+	  $(if $(WEB_CERT),--cert $(WEB_CERT) --key $(WEB_KEY))
+
+# The web form in headless chromium, against the headless desktop host.
+test-web: web
+	cmake --build build -j $(JOBS) --target screenshot
+	/usr/bin/python3 tests/web/web_test.py build-web/site build/tools/screenshot/screenshot
+
+bench-web: web
+	cmake --build build -j $(JOBS) --target screenshot
+	/usr/bin/python3 bench/web/measure.py build-web/site
+
 bench: build
 	cmake --build build -j $(JOBS)
 	@for b in build/bench/bench_*; do [ -x $$b ] && $$b; done
@@ -73,4 +107,4 @@ format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf build build-asan build-tsan build-fuzz
+	rm -rf build build-asan build-tsan build-fuzz build-web

@@ -6,9 +6,10 @@
 #
 #   giflib_source.sh OUT
 set -euo pipefail
-out=$1
+out=$(realpath -m "$1")
 [ -f "$out/giflib/dgif_lib.c" ] && exit 0
 mkdir -p "$out/apt/sources" "$out/apt/lists/partial" "$out/fetch"
+: > "$out/apt/none.list"
 found=0
 for f in /etc/apt/sources.list.d/*.sources; do
   [ -f "$f" ] || continue
@@ -20,8 +21,8 @@ if [ -f /etc/apt/sources.list ]; then
   [ -s "$out/apt/sources/list.list" ] && found=1
 fi
 [ "$found" = 1 ] || { echo "giflib_source.sh: no apt sources to derive source lines from" >&2; exit 1; }
-opts=(-o Dir::Etc::SourceParts="$out/apt/sources" -o Dir::Etc::SourceList=/dev/null
-      -o Dir::State::Lists="$out/apt/lists" -o Debug::NoLocking=1)
+opts=(-o Dir::Etc::SourceParts="$out/apt/sources" -o Dir::Etc::SourceList="$out/apt/none.list"
+      -o Dir::State::Lists="$out/apt/lists" -o Debug::NoLocking=1 -o APT::Sandbox::User=root)
 apt-get "${opts[@]}" update -qq
 (cd "$out/fetch" && apt-get "${opts[@]}" source --download-only -qq giflib)
 rm -rf "$out/giflib.tmp" && mkdir -p "$out/giflib.tmp"
