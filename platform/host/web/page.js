@@ -80,7 +80,11 @@
     event.preventDefault();
     if (stylus !== null || (event.pointerType === 'mouse' && event.button !== 0)) return;
     stylus = event.pointerId;
-    canvas.setPointerCapture(event.pointerId);
+    try {
+      canvas.setPointerCapture(event.pointerId);
+    } catch (e) {
+      // A pointer the browser no longer tracks: it is followed uncaptured.
+    }
     var p = panelPoint(event);
     send(kind.down, p[0], p[1]);
   });
