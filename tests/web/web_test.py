@@ -190,7 +190,9 @@ def main():
     if len(sys.argv) > 3:
         suite = unittest.TestSuite(t for t in suite if any(n in t.id() for n in sys.argv[3:]))
     result = unittest.TextTestRunner(verbosity=2).run(suite)
-    failed = len(result.failures) + len(result.errors)
+    # A failed subtest counts its test once.
+    failed = len({getattr(test, 'test_case', test).id()
+                  for test, _ in result.failures + result.errors})
     print(f'web: {result.testsRun - failed} passed, {failed} failed')
     return 0 if result.wasSuccessful() and result.testsRun > 0 else 1
 
