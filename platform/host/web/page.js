@@ -242,7 +242,7 @@
   navigator.locks.request(kLockName, { ifAvailable: true }, function (lock) {
     if (lock) return start();
     page.state = 'elsewhere';
-    say('Tipsograph is already open in another tab. It starts here when that tab is closed.', true);
+    say('Tipsograph is already open in another tab. It starts here when that tab is closed or hidden.', true);
     navigator.locks.request(kLockName, start);
     return undefined;
   });
