@@ -9,7 +9,10 @@ a damaged stored file.
 
 import os
 import sys
+import time
 import unittest
+
+from selenium.webdriver.common.by import By
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import webpage  # noqa: E402
@@ -180,15 +183,54 @@ class WebTest(unittest.TestCase):
         self.assertEqual(self.page.stored(aside[0]), damaged)
 
 
+class ErrorBoxTest(unittest.TestCase):
+    """A device program that shows one error box on the web host."""
+
+    def test_the_error_box_is_a_dialog_that_the_program_waits_for(self):
+        server = Server(os.path.join(os.path.dirname(os.path.abspath(SITE)), 'site-probe'))
+        page = Page(server.url)
+        try:
+            lines = []
+
+            def console_has(text):
+                lines.extend(page.console())
+                return any(text in line for line in lines)
+
+            page.driver.get(server.url)
+            webpage.wait_for(lambda: page.js('return document.getElementById("box").open;'),
+                             'the box to open')
+            self.assertEqual(page.js('var b = document.getElementById("box");'
+                                     'return [b.querySelector("h1").textContent,'
+                                     '        b.querySelector("p").textContent];'),
+                             ['Error', 'The display could not be opened.'])
+            self.assertTrue(console_has('probe: showing the box'))
+            # For a while, the program stays in the box: nothing it does
+            # after the box happens.
+            for _ in range(10):
+                self.assertFalse(console_has('probe: the box returned'))
+                self.assertNotEqual(page.state(), 'ended')
+                time.sleep(0.1)
+            page.driver.find_element(By.CSS_SELECTOR, '#box button').click()
+            webpage.wait_for(lambda: console_has('probe: the box returned'), 'the box to return')
+            webpage.wait_for(lambda: page.state() == 'ended', 'the program to end')
+            self.assertFalse(page.js('return document.getElementById("box").open;'))
+        finally:
+            page.close()
+            server.close()
+
+
 def main():
     global SITE, TOOL
     if len(sys.argv) < 3:
         print(__doc__, file=sys.stderr)
         return 2
     SITE, TOOL = sys.argv[1], sys.argv[2]
-    suite = unittest.defaultTestLoader.loadTestsFromTestCase(WebTest)
+    tests = [test for case in (WebTest, ErrorBoxTest)
+             for test in unittest.defaultTestLoader.loadTestsFromTestCase(case)]
+    # Further arguments pick the tests whose names hold one of them.
     if len(sys.argv) > 3:
-        suite = unittest.TestSuite(t for t in suite if any(n in t.id() for n in sys.argv[3:]))
+        tests = [t for t in tests if any(n in t.id() for n in sys.argv[3:])]
+    suite = unittest.TestSuite(tests)
     result = unittest.TextTestRunner(verbosity=2).run(suite)
     # A failed subtest counts its test once.
     failed = len({getattr(test, 'test_case', test).id()

@@ -9,6 +9,9 @@
   var kind = { down: 0, up: 1, move: 2, keyDown: 3, keyUp: 4, close: 5 };
   // The longest a closing page waits for the program to save and end.
   var kEndPatience = 3000;
+  // The program's script: the page's own tag may name another one.
+  var kProgram = (document.currentScript && document.currentScript.dataset.program) ||
+      'tipsograph.js';
 
   var canvas = document.getElementById('screen');
   var context = canvas.getContext('2d', { alpha: false });
@@ -206,7 +209,7 @@
         },
       };
       var script = document.createElement('script');
-      script.src = 'tipsograph.js';
+      script.src = kProgram;
       script.onerror = function () { ended('Tipsograph could not be loaded.'); resolve(); };
       document.body.appendChild(script);
     });

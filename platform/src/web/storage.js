@@ -9,6 +9,9 @@
 if (!ENVIRONMENT_IS_PTHREAD) {
   Module['preRun'] = Module['preRun'] || [];
   Module['preRun'].push(function () {
+    // A program that opens no file has no file system, nor a registry.
+    if (typeof FS === 'undefined') return;
+    // The registry's folder for the home the browser build gives a process.
     var folder = '/home/web_user/.config/tipsograph';
     var file = folder + '/registry.reg';
     var key = 'tipsograph/registry.reg';
@@ -37,7 +40,6 @@ if (!ENVIRONMENT_IS_PTHREAD) {
       }
     }
 
-    ENV['HOME'] = '/home/web_user';
     FS.mkdirTree(folder);
     var stored = localStorage.getItem(key);
     if (stored !== null) FS.writeFile(file, bytes(stored));
