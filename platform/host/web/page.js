@@ -167,9 +167,15 @@
       box.showModal();
     },
   };
-  box.addEventListener('close', function () {
-    if (module) module._tipsograph_web_box_closed();
-  });
+  // Each box shown is answered once, by its OK or by the page's end.
+  var boxesAnswered = 0;
+  function answerBox() {
+    if (boxesAnswered >= page.boxes) return;
+    boxesAnswered = page.boxes;
+    if (box.open) box.close();
+    if (module && page.state !== 'ended') module._tipsograph_web_box_closed();
+  }
+  box.addEventListener('close', answerBox);
   box.addEventListener('cancel', function (event) { event.preventDefault(); });
 
   function storageReport(what, detail) {
@@ -185,7 +191,7 @@
   function ended(text) {
     page.state = 'ended';
     canvas.hidden = true;
-    box.open && box.close();
+    if (box.open) box.close();
     say(text, true, function () { location.reload(); }, 'Start again');
   }
 
@@ -221,6 +227,7 @@
   function endNow() {
     if (page.state !== 'running') return;
     page.endedByHide = true;
+    answerBox();
     module._tipsograph_web_input(kind.close, 0, 0, 0, 0);
     var deadline = performance.now() + kEndPatience;
     while (!module._tipsograph_web_ended() && performance.now() < deadline) {
