@@ -7,7 +7,7 @@ JOBS ?= $(shell nproc)
 
 PACKAGES := build-essential cmake pkg-config clang libclang-rt-14-dev \
 	libsdl2-dev libgif-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev \
-	xvfb xauth xdotool x11-utils x11-apps imagemagick \
+	xvfb xauth xdotool x11-utils x11-apps xfonts-base imagemagick \
 	emscripten python3 chromium chromium-driver python3-selenium
 
 SUDO := $(if $(filter 0,$(shell id -u)),,sudo)
@@ -17,8 +17,12 @@ export ASAN_OPTIONS ?= detect_leaks=1:abort_on_error=0:strict_string_checks=1
 export UBSAN_OPTIONS ?= print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS ?= halt_on_error=1:second_deadlock_stack=1
 
-.PHONY: setup build run test test-plain test-asan test-tsan test-fuzz test-web web web-run \
-	bench bench-web format clean
+.PHONY: setup build run test test-plain test-asan test-tsan test-fuzz test-web test-fresh \
+	web web-run bench bench-web format clean
+
+# A fresh machine may still be running its own package updates: wait for
+# their lock instead of failing.
+APT_WAIT := -o DPkg::Lock::Timeout=900
 
 # Installs only what is missing, so a set-up machine pays one dpkg query.
 setup:
@@ -27,8 +31,8 @@ setup:
 	  done); \
 	if [ -n "$$missing" ]; then \
 	  echo "Installing:" $$missing; \
-	  $(SUDO) apt-get update -qq && \
-	  DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq --no-install-recommends $$missing; \
+	  $(SUDO) apt-get $(APT_WAIT) update -qq && \
+	  DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get $(APT_WAIT) install -y -qq --no-install-recommends $$missing; \
 	fi
 
 build: setup
@@ -98,6 +102,13 @@ test-web: web
 bench-web: web
 	cmake --build build -j $(JOBS) --target screenshot
 	/usr/bin/python3 bench/web/measure.py build-web/site
+
+# The whole suite on a brand-new minimal Debian 12 (root only): the proof
+# that the set-up above is complete. Not part of `make test`.
+test-fresh:
+	@if [ "$$(id -u)" != 0 ]; then echo "make test-fresh must run as root: it builds a Debian root with debootstrap and chroots into it"; exit 1; fi
+	@command -v debootstrap > /dev/null || { apt-get $(APT_WAIT) update -qq && DEBIAN_FRONTEND=noninteractive apt-get $(APT_WAIT) install -y -qq debootstrap; }
+	bash tests/fresh/test_fresh.sh build
 
 bench: build
 	cmake --build build -j $(JOBS)

@@ -2,6 +2,8 @@
 #include "frame/gapikit.h"
 
 #include <chrono>
+
+#include "frame_schedule.h"
 #include <thread>
 
 namespace {
@@ -29,14 +31,9 @@ HRESULT CGapiTimer::StartTimer(DWORD framesPerSecond) {
 HRESULT CGapiTimer::WaitForNextFrame() {
   const int64_t period = periodNs_.load();
   if (period == 0) return GDERR_NOTOPEN;
-  const int64_t next = nextNs_.load();
-  const int64_t now = NowNs();
-  if (now > next) {
-    // Late: no catching up, the schedule starts again from now.
-    nextNs_.store(now + period);
-    return GDINFO_FRAMELATE;
-  }
-  std::this_thread::sleep_until(Clock::time_point(std::chrono::nanoseconds(next)));
-  nextNs_.store(next + period);
+  const kit::FrameStep step = kit::NextFrame(nextNs_.load(), period, NowNs());
+  nextNs_.store(step.nextDue);
+  if (step.late) return GDINFO_FRAMELATE;
+  std::this_thread::sleep_until(Clock::time_point(std::chrono::nanoseconds(step.sleepUntil)));
   return S_OK;
 }

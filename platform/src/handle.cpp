@@ -1,18 +1,12 @@
-// The handle table and the kernel lock. Handle values are never reused, so
-// a closed handle stays invalid.
+// The handle table and the waiter lists of the objects in it. Handle values
+// are never reused, so a closed handle stays invalid.
 #include "kernel.h"
-
-#include <platform/device_screen.h>
 
 #include <algorithm>
 #include <unordered_map>
 
 namespace platform::kernel {
 namespace {
-
-// Wakes for a thread that sleeps in the host's event wait are sent once the
-// lock is released: the host's Wake takes a lock of its own.
-thread_local bool t_hostWakePending = false;
 
 struct HandleTable {
   uintptr_t next = 0x100;
@@ -27,39 +21,6 @@ HandleTable& Table() {
 }
 
 }  // namespace
-
-std::mutex& Mutex() {
-  static std::mutex* mutex = new std::mutex;
-  return *mutex;
-}
-
-Guard::Guard() : lock_(Mutex()) {}
-
-Guard::~Guard() {
-  Unlock();
-}
-
-void Guard::Unlock() {
-  if (lock_.owns_lock()) lock_.unlock();
-  if (t_hostWakePending) {
-    t_hostWakePending = false;
-    TheDeviceScreen().Wake();
-  }
-}
-
-void Guard::Relock() {
-  if (!lock_.owns_lock()) lock_.lock();
-}
-
-void WakeThread(ThreadState& thread) {
-  if (!thread.waiting || thread.woken) return;
-  thread.woken = true;
-  if (thread.viaHost) {
-    t_hostWakePending = true;
-  } else {
-    thread.wake.notify_one();
-  }
-}
 
 void Object::RemoveWaiter(ThreadState* thread) {
   std::erase_if(waiters_, [thread](const Registration& r) { return r.thread == thread; });

@@ -92,6 +92,8 @@ class Object {
   // A wait registers itself with the index its handle has in the wait.
   void AddWaiter(ThreadState* thread, int index) { waiters_.push_back({thread, index}); }
   void RemoveWaiter(ThreadState* thread);
+  // How many waits are registered with this object (under the lock).
+  size_t WaiterCount() const { return waiters_.size(); }
 
  protected:
   // Wakes every registered wait so that it checks again.

@@ -5,8 +5,10 @@
 # After `e2e_start`: DISPLAY, XDG_CONFIG_HOME, XDG_RUNTIME_DIR and $work are
 # set; $registry is the registry file the program writes.
 
+. "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
+
 e2e_require() {
-  for tool in Xvfb xdotool import convert "$@"; do
+  for tool in Xvfb xdpyinfo xdotool import convert "$@"; do
     command -v "$tool" > /dev/null || { echo "skipped: $tool is not installed"; exit 77; }
   done
 }
@@ -40,11 +42,7 @@ e2e_start() {
   # Leaks inside the X and SDL libraries are not ours to report here.
   export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
-  Xvfb -displayfd 3 -screen 0 1024x900x24 -nolisten tcp 3> "$work/display" 2> "$work/xvfb.log" &
-  xvfb_pid=$!
-  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-  [ -s "$work/display" ] || fail "Xvfb did not start"
-  export DISPLAY=":$(head -1 "$work/display")"
+  xvfb_start "$work" 1024x900x24 2> "$work/xvfb-start.log" || fail "Xvfb did not start: $(cat "$work/xvfb-start.log")"
 }
 
 # Starts the program in the background; its pid is in $app_pid.

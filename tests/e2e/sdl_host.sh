@@ -9,7 +9,7 @@ set -u
 probe=$1
 closer=$2
 
-for tool in Xvfb xdotool xprop xwininfo import convert; do
+for tool in Xvfb xdpyinfo xdotool xprop xwininfo import convert; do
   command -v "$tool" > /dev/null || { echo "skipped: $tool is not installed"; exit 77; }
 done
 
@@ -44,11 +44,8 @@ grep -qx "open failed" "$out" || fail "without a display the screen opened"
 grep -qx "Probe: no dialog" "$out.err" || fail "the box did not reach stderr"
 out=""
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3> "$work/display" 2> "$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || { cat "$work/xvfb.log"; fail "Xvfb did not start"; }
-export DISPLAY=":$(head -1 "$work/display")"
+. "$(dirname "$0")/xvfb.sh"
+xvfb_start "$work" 1280x1024x24 2> "$work/xvfb-start.log" || fail "Xvfb did not start: $(cat "$work/xvfb-start.log")"
 unset TIPSOGRAPH_HOST
 
 # The probe's lines are read in order: expect_line waits for the next one

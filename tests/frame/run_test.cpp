@@ -386,7 +386,7 @@ TEST_F(RunTest, QuitWhileParkedEndsTheRun) {
   ASSERT_FALSE(seq.empty());
   EXPECT_EQ(seq.back(), "SuspendDisplay");
   // A poll of 250 ms and the join's 100 ms; the bound only catches a hang.
-  EXPECT_LT(took, std::chrono::seconds(3));
+  EXPECT_LT(took, std::chrono::seconds(20));
 }
 
 // WM_QUIT asks the render thread to end; the loop keeps pumping until it

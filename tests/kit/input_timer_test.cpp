@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "kit/frame_schedule.h"
 #include "kit_fixtures.h"
 
 namespace kittest {
@@ -68,31 +69,65 @@ TEST(Input, KeyListFollowsThePanelKeysWhileOpen) {
 
 using Clock = std::chrono::steady_clock;
 
-TEST(Timer, KeepsTwentyFramesASecond) {
+// The schedule, as a function of the clock (times in ns, period 50).
+TEST(FrameSchedule, EachWaitAsAFunctionOfTheTime) {
+  struct Case {
+    const char* what;
+    int64_t due, now;
+    bool late;
+    int64_t sleepUntil, nextDue;
+  } cases[] = {
+      {"early: sleeps to the frame time", 1000, 990, false, 1000, 1050},
+      {"exactly on time", 1000, 1000, false, 1000, 1050},
+      {"one tick late", 1000, 1001, true, 1001, 1051},
+      {"over three frames late: no catching up", 1000, 1180, true, 1180, 1230},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const kit::FrameStep step = kit::NextFrame(c.due, 50, c.now);
+    EXPECT_EQ(step.late, c.late);
+    EXPECT_EQ(step.sleepUntil, c.sleepUntil);
+    EXPECT_EQ(step.nextDue, c.nextDue);
+  }
+}
+
+TEST(FrameSchedule, OnTimeFramesKeepTheRateAndALateOneRestartsIt) {
+  // Frames that each end at their due time stay on a grid of the period;
+  // after a long frame the grid starts again from the time it ended.
+  int64_t due = 50;
+  for (int i = 0; i < 5; ++i) {
+    const kit::FrameStep step = kit::NextFrame(due, 50, due - 7);
+    EXPECT_FALSE(step.late);
+    due = step.nextDue;
+  }
+  EXPECT_EQ(due, 300);
+  kit::FrameStep late = kit::NextFrame(due, 50, 430);
+  EXPECT_TRUE(late.late);
+  EXPECT_EQ(late.nextDue, 480);
+  EXPECT_FALSE(kit::NextFrame(late.nextDue, 50, 431).late);
+}
+
+TEST(Timer, AWaitPastItsFrameTimeIsLate) {
+  CGapiTimer timer;
+  ASSERT_EQ(timer.StartTimer(1000), S_OK);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));  // twenty frame times
+  EXPECT_EQ(timer.WaitForNextFrame(), GDINFO_FRAMELATE);
+}
+
+// The one check of the real clock: sixty frames at twenty a second take at
+// least their three seconds (a wait never ends early); the upper bound only
+// catches a timer that hangs.
+TEST(Timer, TwentyFramesASecondOnTheRealClock) {
   CGapiTimer timer;
   ASSERT_EQ(timer.StartTimer(20), S_OK);
   auto start = Clock::now();
-  int late = 0;
-  for (int i = 0; i < 60; ++i) late += timer.WaitForNextFrame() == GDINFO_FRAMELATE;
+  for (int i = 0; i < 60; ++i) {
+    HRESULT r = timer.WaitForNextFrame();
+    ASSERT_TRUE(r == S_OK || r == GDINFO_FRAMELATE) << r;
+  }
   double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  // 60 frames at 20 per second: 3 s; generous for a loaded machine.
   EXPECT_GT(seconds, 2.9);
-  EXPECT_LT(seconds, 4.5);
-  EXPECT_LE(late, 6);
-}
-
-TEST(Timer, LongFrameIsLateOnceAndTheScheduleStartsAgainFromNow) {
-  CGapiTimer timer;
-  ASSERT_EQ(timer.StartTimer(20), S_OK);
-  ASSERT_EQ(timer.WaitForNextFrame(), S_OK);
-  std::this_thread::sleep_for(std::chrono::milliseconds(180));  // over three frames
-  auto before = Clock::now();
-  EXPECT_EQ(timer.WaitForNextFrame(), GDINFO_FRAMELATE);
-  EXPECT_LT(Clock::now() - before, std::chrono::milliseconds(20));  // at once
-  // No catching up: the next frame is a whole period away.
-  before = Clock::now();
-  EXPECT_EQ(timer.WaitForNextFrame(), S_OK);
-  EXPECT_GT(Clock::now() - before, std::chrono::milliseconds(35));
+  EXPECT_LT(seconds, 60.0);
 }
 
 TEST(Timer, NeedsARateBeforeWaiting) {

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <gtest/gtest.h>
+#include <platform/test_seams.h>
 
 #include <atomic>
 #include <chrono>
@@ -24,6 +25,16 @@ void DrainQueue() {
   MSG message;
   while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
   }
+}
+
+// Waits until n threads are in a wait on handle, or the hang bound passes.
+bool ReachesWaiting(HANDLE handle, int n) {
+  auto start = Clock::now();
+  while (platform::testing::ThreadsWaitingOn(handle) < n) {
+    if (MsSince(start) > kHangMs) return false;
+    Sleep(1);
+  }
+  return true;
 }
 
 // Waits until counter reaches at least n, or the hang bound passes.
@@ -125,21 +136,21 @@ class Waiters {
   Waiters(HANDLE event, int n) {
     for (int i = 0; i < n; ++i) {
       threads_.emplace_back([this, event] {
-        ready_++;
         if (WaitForSingleObject(event, INFINITE) == WAIT_OBJECT_0) released_++;
       });
     }
-    while (ready_.load() < n) Sleep(1);
-    Sleep(20);  // let them reach the wait
+    // Every thread registered in the wait: a set or a pulse now reaches it.
+    waiting_ = ReachesWaiting(event, n);
   }
   ~Waiters() {
     for (auto& t : threads_) t.join();
   }
+  bool AllWaiting() const { return waiting_; }
   int Released() const { return released_.load(); }
   const std::atomic<int>& Counter() const { return released_; }
 
  private:
-  std::atomic<int> ready_{0};
+  bool waiting_ = false;
   std::atomic<int> released_{0};
   std::vector<std::thread> threads_;
 };
@@ -149,6 +160,7 @@ TEST(KernelEvents, AutoResetReleasesExactlyOneWaitPerSet) {
   HANDLE event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
   {
     Waiters waiters(event, kWaiters);
+    ASSERT_TRUE(waiters.AllWaiting());
     for (int set = 1; set <= kWaiters; ++set) {
       SetEvent(event);
       ASSERT_TRUE(ReachesCount(waiters.Counter(), set));
@@ -171,6 +183,7 @@ TEST(KernelEvents, PulseReleasesTheCurrentWaitsAndLeavesTheEventReset) {
     HANDLE event = CreateEventW(nullptr, c.manual, FALSE, nullptr);
     {
       Waiters waiters(event, 3);
+      ASSERT_TRUE(waiters.AllWaiting());
       PulseEvent(event);
       ASSERT_TRUE(ReachesCount(waiters.Counter(), c.released));
       Sleep(30);
@@ -191,6 +204,7 @@ TEST(KernelEvents, ManualResetReleasesEveryWait) {
   HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   {
     Waiters waiters(event, 3);
+    ASSERT_TRUE(waiters.AllWaiting());
     SetEvent(event);
     EXPECT_TRUE(ReachesCount(waiters.Counter(), 3));
   }
@@ -361,18 +375,13 @@ TEST_F(MsgWait, WakesWhenAnotherThreadSetsAnEvent) {
 TEST_F(MsgWait, AnAutoResetSetGoesToOneOfTwoKindsOfWait) {
   // One thread in MsgWaitForMultipleObjectsEx, one in WaitForSingleObject,
   // on the same auto-reset event: one set releases exactly one of them.
+  // The timeout only has to outlast the set once both are waiting.
+  constexpr DWORD kTimeout = 2000;
   DWORD results[2] = {0, 0};
-  std::atomic<int> ready{0};
-  std::thread messageWaiter([&] {
-    ready++;
-    results[0] = MsgWaitForMultipleObjectsEx(1, events_, 500, QS_ALLINPUT, 0);
-  });
-  std::thread plainWaiter([&] {
-    ready++;
-    results[1] = WaitForSingleObject(events_[0], 500);
-  });
-  while (ready.load() < 2) Sleep(1);
-  Sleep(30);
+  std::thread messageWaiter(
+      [&] { results[0] = MsgWaitForMultipleObjectsEx(1, events_, kTimeout, QS_ALLINPUT, 0); });
+  std::thread plainWaiter([&] { results[1] = WaitForSingleObject(events_[0], kTimeout); });
+  ASSERT_TRUE(ReachesWaiting(events_[0], 2));
   SetEvent(events_[0]);
   messageWaiter.join();
   plainWaiter.join();

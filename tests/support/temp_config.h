@@ -6,10 +6,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 
 #include <unistd.h>
+
+#include "support/scoped_env.h"
 
 namespace testsupport {
 
@@ -20,16 +23,10 @@ class TempConfigHome {
         (std::filesystem::temp_directory_path() / "tipsograph-test-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) std::abort();
     dir_ = pattern;
-    previous_ = std::getenv("XDG_CONFIG_HOME") ? std::getenv("XDG_CONFIG_HOME") : "";
-    hadPrevious_ = std::getenv("XDG_CONFIG_HOME") != nullptr;
-    setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
+    env_.emplace("XDG_CONFIG_HOME", dir_.string());
   }
   ~TempConfigHome() {
-    if (hadPrevious_) {
-      setenv("XDG_CONFIG_HOME", previous_.c_str(), 1);
-    } else {
-      unsetenv("XDG_CONFIG_HOME");
-    }
+    env_.reset();
     std::error_code ignored;
     std::filesystem::remove_all(dir_, ignored);
   }
@@ -48,8 +45,7 @@ class TempConfigHome {
 
  private:
   std::filesystem::path dir_;
-  std::string previous_;
-  bool hadPrevious_ = false;
+  std::optional<ScopedEnv> env_;
 };
 
 }  // namespace testsupport

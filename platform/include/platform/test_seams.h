@@ -11,6 +11,11 @@ namespace platform::testing {
 // (0: a failure with no code).
 void FailNextCreateThread(DWORD error);
 
+// How many threads are in a wait on handle right now, registered so that
+// any signal reaches them; -1 for a handle that is not valid. Lets a test
+// know that its waiters are waiting instead of sleeping "long enough".
+int ThreadsWaitingOn(HANDLE handle);
+
 }  // namespace platform::testing
 
 #endif
