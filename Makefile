@@ -108,7 +108,7 @@ bench-web: web
 test-fresh:
 	@if [ "$$(id -u)" != 0 ]; then echo "make test-fresh must run as root: it builds a Debian root with debootstrap and chroots into it"; exit 1; fi
 	@command -v debootstrap > /dev/null || { apt-get $(APT_WAIT) update -qq && DEBIAN_FRONTEND=noninteractive apt-get $(APT_WAIT) install -y -qq debootstrap; }
-	bash tests/fresh/test_fresh.sh build
+	JOBS=$(JOBS) bash tests/fresh/test_fresh.sh build
 
 bench: build
 	cmake --build build -j $(JOBS)

@@ -107,7 +107,7 @@ say "running make test on commit ${commit:0:12} in a fresh Debian $suite"
 status=0
 chroot "$root" /usr/bin/env -i HOME=/root TERM=dumb LANG=C.UTF-8 \
   PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-  bash -c 'cd /work/tipsograph && make test' || status=$?
+  bash -c "cd /work/tipsograph && make test ${JOBS:+JOBS=$JOBS}" || status=$?
 
 # Extra checks a fresh machine can make once the suite has passed: each is
 # a script run in the same root, in the checkout.
