@@ -92,6 +92,9 @@ remove_root "$root"
 mkdir -p "$root"
 tar -C "$root" -xzf "$base"
 cp /etc/resolv.conf "$root/etc/resolv.conf"
+# Every installed Debian names localhost in /etc/hosts; debootstrap leaves
+# it out (the browser's driver reaches its browser by that name).
+[ -f "$root/etc/hosts" ] || printf '127.0.0.1\tlocalhost\n::1\t\tlocalhost ip6-localhost ip6-loopback\n' > "$root/etc/hosts"
 
 commit=$(git -C "$top" rev-parse HEAD)
 git clone -q --no-hardlinks "$top" "$root/work/tipsograph"
