@@ -106,7 +106,11 @@ class WebTest(unittest.TestCase):
                 self.page.store(None)
                 self.page.viewport(*viewport)
                 for run, taps in enumerate((FIRST_RUN, SECOND_RUN)):
-                    self.page.open()
+                    if run == 0:
+                        self.page.open()
+                    else:  # the ended page's own restart
+                        self.page.driver.find_element(By.CSS_SELECTOR, '#note button').click()
+                        self.page.wait_running()
                     self.assertEqual(self.page.js('return tipsograph.scale;'), scale)
                     for tap in taps:
                         self.page.tap(*tap)
