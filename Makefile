@@ -6,8 +6,9 @@ COMMA := ,
 JOBS ?= $(shell nproc)
 
 PACKAGES := build-essential cmake pkg-config clang libclang-rt-14-dev \
-	libsdl2-dev libgif-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev \
+	libsdl2-dev libgif-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev \
 	xvfb xauth xdotool x11-utils x11-apps xfonts-base imagemagick \
+	desktop-file-utils appstream librsvg2-bin dpkg-dev file lintian \
 	emscripten python3 chromium chromium-driver python3-selenium
 
 SUDO := $(if $(filter 0,$(shell id -u)),,sudo)
@@ -17,8 +18,8 @@ export ASAN_OPTIONS ?= detect_leaks=1:abort_on_error=0:strict_string_checks=1
 export UBSAN_OPTIONS ?= print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS ?= halt_on_error=1:second_deadlock_stack=1
 
-.PHONY: setup build run test test-plain test-asan test-tsan test-fuzz test-web test-fresh \
-	web web-run bench bench-web format clean
+.PHONY: setup build run install deb test test-plain test-asan test-tsan test-fuzz test-web \
+	test-fresh web web-run bench bench-web format clean
 
 # A fresh machine may still be running its own package updates: wait for
 # their lock instead of failing.
@@ -41,6 +42,21 @@ build: setup
 
 run: build
 	./build/tipsograph
+
+# Installs the program for the desktop under PREFIX (DESTDIR is honoured):
+# the executable, its menu entry and icons, its metainfo and manual page.
+PREFIX ?= /usr/local
+install: build
+	cmake --build build -j $(JOBS) --target tipsograph_desktop
+	cmake --install build --prefix $(PREFIX)
+
+# The Debian package, build/tipsograph_VERSION_ARCH.deb, which lintian must
+# accept without an error.
+deb: build
+	cmake --build build -j $(JOBS) --target tipsograph_desktop
+	rm -f build/tipsograph_*.deb
+	cd build && cpack -G DEB
+	lintian --allow-root --fail-on error build/tipsograph_*.deb
 
 test: test-plain test-asan test-tsan test-fuzz test-web
 

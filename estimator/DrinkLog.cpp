@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include "estimator/DrinkLog.h"
 #include "estimator/TipsographApp.h"
 #include "settings/Settings.h"
 
@@ -40,9 +41,9 @@ bool ParseInt(const char*& text, int32_t* value) {
   return true;
 }
 
-bool ReadInt(const char* name, int32_t* value) {
+bool ReadInt(const SettingSource& source, const char* name, int32_t* value) {
   char text[kSettingBufferSize];
-  if (!ReadSetting(name, text, kApplication)) return false;
+  if (!source(name, text)) return false;
   const char* p = text;
   return ParseInt(p, value);
 }
@@ -67,6 +68,40 @@ void WriteInt(const char* name, int32_t value) {
 }
 
 }  // namespace
+
+void LoadDrinkLog(const SettingSource& source, DrinkLogView* log) {
+  int32_t count = 0;
+  char text[kSettingBufferSize];
+  if (!source("nbmoment", text)) {
+    log->sex = kDefaultSex;
+    log->drinkCount = 1;
+    log->drinks[0] = kDefaultDrink;
+    log->weightKg = kDefaultWeightKg;
+  } else {
+    // A count that does not parse loads no drink; the stored entries stay
+    // in the store untouched but for the count.
+    const char* p = text;
+    if (!ParseInt(p, &count)) count = 0;
+    if (count > kMaxDrinks) count = kMaxDrinks;
+    if (count < 0) count = 0;
+    log->drinkCount = count;
+    for (int i = 0; i < log->drinkCount; ++i) {
+      char name[kSettingBufferSize];
+      std::snprintf(name, sizeof name, "data_%d", i);
+      if (!source(name, text)) {
+        log->drinkCount = i;
+        break;
+      }
+      ParseDrink(text, &log->drinks[i]);
+    }
+    if (!ReadInt(source, "weight", &log->weightKg)) log->weightKg = kDefaultWeightKg;
+    if (!ReadInt(source, "sex", &log->sex)) log->sex = kDefaultSex;
+  }
+  log->limit = 500;
+  log->editWithMeal = 1;
+  log->editTime = 720;
+  log->editGrams = 10;
+}
 
 CTipsographApp::CTipsographApp(const FrameConfig* configuration)
     : CFrameApp(configuration),
@@ -111,37 +146,18 @@ CTipsographApp::~CTipsographApp() {
 }
 
 void CTipsographApp::LoadLog() {
-  int32_t count = 0;
-  char text[kSettingBufferSize];
-  if (!ReadSetting("nbmoment", text, kApplication)) {
-    sex = kDefaultSex;
-    drinkCount = 1;
-    drinks[0] = kDefaultDrink;
-    weightKg = kDefaultWeightKg;
-  } else {
-    // A count that does not parse loads no drink; the stored entries stay
-    // in the store untouched but for the count.
-    const char* p = text;
-    if (!ParseInt(p, &count)) count = 0;
-    if (count > kMaxDrinks) count = kMaxDrinks;
-    if (count < 0) count = 0;
-    drinkCount = count;
-    for (int i = 0; i < drinkCount; ++i) {
-      char name[kSettingBufferSize];
-      std::snprintf(name, sizeof name, "data_%d", i);
-      if (!ReadSetting(name, text, kApplication)) {
-        drinkCount = i;
-        break;
-      }
-      ParseDrink(text, &drinks[i]);
-    }
-    if (!ReadInt("weight", &weightKg)) weightKg = kDefaultWeightKg;
-    if (!ReadInt("sex", &sex)) sex = kDefaultSex;
-  }
-  limit = 500;
-  editWithMeal = 1;
-  editTime = 720;
-  editGrams = 10;
+  DrinkLogView stored{};
+  LoadDrinkLog(
+      [](const char* name, char* buffer) { return ReadSetting(name, buffer, kApplication) != 0; },
+      &stored);
+  for (int i = 0; i < kMaxDrinks; ++i) drinks[i] = stored.drinks[i];
+  drinkCount = stored.drinkCount;
+  sex = stored.sex;
+  weightKg = stored.weightKg;
+  limit = stored.limit;
+  editWithMeal = stored.editWithMeal;
+  editTime = stored.editTime;
+  editGrams = stored.editGrams;
 }
 
 void CTipsographApp::SaveLog() {

@@ -59,6 +59,16 @@ int WriteSetting(const char* name, const char* text, const char* application) {
   return 1;
 }
 
+int SettingText(const void* data, unsigned long size, char* buffer) {
+  if (size > kReadBytes) return 0;
+  // A readable value fills at most half the zeroed buffer, so the text is
+  // always terminated, also when the stored data has no terminator.
+  WCHAR text[kSettingBufferSize] = {};
+  if (size > 0) std::memcpy(text, data, size);
+  wcstombs(buffer, text, kSettingBufferSize);
+  return 1;
+}
+
 int ReadSetting(const char* name, char* buffer, const char* application) {
   WCHAR path[kMaxKeyPath + 1];
   WCHAR wideName[kMaxText + 1];
@@ -66,15 +76,11 @@ int ReadSetting(const char* name, char* buffer, const char* application) {
   HKEY key = nullptr;
   if (RegOpenKeyExW(HKEY_CURRENT_USER, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return 0;
 
-  // Only half the zeroed buffer is offered, so what comes back is always
-  // terminated, also when the stored data has no terminator.
-  WCHAR data[kSettingBufferSize] = {};
+  BYTE data[kReadBytes];
   DWORD size = kReadBytes;
   int result = 0;
-  if (RegQueryValueExW(key, wideName, nullptr, nullptr, reinterpret_cast<BYTE*>(data), &size) ==
-      ERROR_SUCCESS) {
-    wcstombs(buffer, data, kSettingBufferSize);
-    result = 1;
+  if (RegQueryValueExW(key, wideName, nullptr, nullptr, data, &size) == ERROR_SUCCESS) {
+    result = SettingText(data, size, buffer);
   }
   RegCloseKey(key);
   return result;

@@ -14,4 +14,9 @@ int ReadSetting(const char* name, char* buffer, const char* application);
 
 constexpr int kSettingBufferSize = 256;
 
+// The text that ReadSetting gives for a stored value of size bytes: puts it
+// into buffer (kSettingBufferSize bytes) and returns 1, or returns 0 and
+// leaves buffer as it was when the value is too long to be read.
+int SettingText(const void* data, unsigned long size, char* buffer);
+
 #endif

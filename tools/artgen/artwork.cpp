@@ -213,40 +213,36 @@ Image MakeSprites(const Image& background) {
   return img;
 }
 
+// The icon on its 48-unit square, back to front: a rounded tile, the
+// glass's bowl with its rim cut flat, the darker inside, the wine, the stem
+// and the foot.
+const std::vector<IconShape>& IconShapes() {
+  using Kind = IconShape::Kind;
+  static const std::vector<IconShape> kShapes = {
+      {Kind::Box, 0x1F4E79, 1, 1, 47, 47, 9, 0},
+      {Kind::Ellipse, kGlass, 24 - 12.5, 10 - 17.5, 24 + 12.5, 10 + 17.5, 0, 8},
+      {Kind::Ellipse, 0x3C6A98, 24 - 9.5, 10 - 14.5, 24 + 9.5, 10 + 14.5, 0, 8},
+      {Kind::Ellipse, kWine, 24 - 9.5, 10 - 14.5, 24 + 9.5, 10 + 14.5, 0, 15},
+      {Kind::Box, kGlass, 22, 26, 26, 39, 0, 0},
+      {Kind::Ellipse, kGlass, 24 - 10, 39.5 - 3, 24 + 10, 39.5 + 3, 0, 0},
+  };
+  return kShapes;
+}
+
+bool Inside(const IconShape& shape, double x, double y) {
+  if (shape.kind == IconShape::Kind::Box) {
+    const double r = shape.corner;
+    double cx = std::fmax(shape.x0 + r, std::fmin(shape.x1 - r, x));
+    double cy = std::fmax(shape.y0 + r, std::fmin(shape.y1 - r, y));
+    return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r;
+  }
+  const double rx = (shape.x1 - shape.x0) / 2, ry = (shape.y1 - shape.y0) / 2;
+  double u = (x - (shape.x0 + rx)) / rx, v = (y - (shape.y0 + ry)) / ry;
+  return y >= shape.cutAbove && u * u + v * v <= 1;
+}
+
 IconImage MakeIcon(int size) {
-  // Drawn on a 48-unit square and sampled 4x4 per pixel.
-  struct Layer {
-    Rgb colour;
-    bool (*inside)(double x, double y);
-  };
-  static const Layer kLayers[] = {
-      {0x1F4E79,
-       [](double x, double y) {
-         double cx = std::fmax(10, std::fmin(38, x)), cy = std::fmax(10, std::fmin(38, y));
-         return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= 9.0 * 9.0;
-       }},
-      {kGlass,
-       [](double x, double y) {
-         double u = (x - 24) / 12.5, v = (y - 10) / 17.5;
-         return y >= 8 && u * u + v * v <= 1;
-       }},
-      {0x3C6A98,
-       [](double x, double y) {
-         double u = (x - 24) / 9.5, v = (y - 10) / 14.5;
-         return y >= 8 && u * u + v * v <= 1;
-       }},
-      {kWine,
-       [](double x, double y) {
-         double u = (x - 24) / 9.5, v = (y - 10) / 14.5;
-         return y >= 15 && u * u + v * v <= 1;
-       }},
-      {kGlass, [](double x, double y) { return x >= 22 && x <= 26 && y >= 26 && y <= 39; }},
-      {kGlass,
-       [](double x, double y) {
-         double u = (x - 24) / 10, v = (y - 39.5) / 3;
-         return u * u + v * v <= 1;
-       }},
-  };
+  // Sampled 4x4 per pixel.
   IconImage icon;
   icon.size = size;
   icon.argb.resize(size_t(size) * size_t(size));
@@ -257,11 +253,11 @@ IconImage MakeIcon(int size) {
       int covered = 0;
       for (int sy = 0; sy < n; ++sy) {
         for (int sx = 0; sx < n; ++sx) {
-          double x = (px + (sx + 0.5) / n) * 48.0 / size;
-          double y = (py + (sy + 0.5) / n) * 48.0 / size;
-          const Layer* top = nullptr;
-          for (const Layer& layer : kLayers)
-            if (layer.inside(x, y)) top = &layer;
+          double x = (px + (sx + 0.5) / n) * kIconUnits / size;
+          double y = (py + (sy + 0.5) / n) * kIconUnits / size;
+          const IconShape* top = nullptr;
+          for (const IconShape& shape : IconShapes())
+            if (Inside(shape, x, y)) top = &shape;
           if (top == nullptr) continue;
           ++covered;
           r += (top->colour >> 16) & 0xFF;

@@ -23,6 +23,27 @@ struct IconImage {
 };
 IconImage MakeIcon(int size);
 
+// The window icon's sizes, and the desktop's: those and three larger ones.
+inline constexpr int kWindowIconSizes[] = {16, 32, 48};
+inline constexpr int kDesktopIconSizes[] = {16, 32, 48, 64, 128, 256};
+
+// The icon is drawn from these shapes on a square of kIconUnits, the later
+// over the earlier: the same description gives its pixels at any size and
+// its vector form.
+inline constexpr double kIconUnits = 48;
+struct IconShape {
+  enum class Kind {
+    Box,      // x0..x1 by y0..y1, its corners rounded with radius corner
+    Ellipse,  // the ellipse in the box x0..x1 by y0..y1, only where y >= cutAbove
+  };
+  Kind kind;
+  Rgb colour;
+  double x0, y0, x1, y1;
+  double corner;
+  double cutAbove;
+};
+const std::vector<IconShape>& IconShapes();
+
 }  // namespace artgen
 
 #endif

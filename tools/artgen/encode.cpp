@@ -3,6 +3,7 @@
 #include <gif_lib.h>
 #include <png.h>
 
+#include <cmath>
 #include <cstdio>
 #include <map>
 
@@ -136,26 +137,25 @@ Bytes EncodeIco(const std::vector<IconImage>& images) {
   return out;
 }
 
-bool WritePng(const std::string& path, const Image& image) {
+namespace {
+
+// Rows of 8-bit samples, `channels` a pixel, as one PNG file.
+template <typename RowFill>
+bool WriteRows(const std::string& path, int width, int height, int channels, RowFill fill) {
   FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) return false;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
   bool ok = info != nullptr;
-  std::vector<png_byte> row(size_t(image.width) * 3);
+  std::vector<png_byte> row(size_t(width) * size_t(channels));
   if (ok && setjmp(png_jmpbuf(png)) == 0) {
     png_init_io(png, file);
-    png_set_IHDR(png, info, png_uint_32(image.width), png_uint_32(image.height), 8,
-                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8,
+                 channels == 4 ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
-    for (int y = 0; y < image.height; ++y) {
-      for (int x = 0; x < image.width; ++x) {
-        Rgb c = image.At(x, y);
-        row[size_t(x) * 3] = png_byte(c >> 16);
-        row[size_t(x) * 3 + 1] = png_byte(c >> 8);
-        row[size_t(x) * 3 + 2] = png_byte(c);
-      }
+    for (int y = 0; y < height; ++y) {
+      fill(y, row.data());
       png_write_row(png, row.data());
     }
     png_write_end(png, nullptr);
@@ -164,6 +164,82 @@ bool WritePng(const std::string& path, const Image& image) {
   }
   png_destroy_write_struct(&png, &info);
   return std::fclose(file) == 0 && ok;
+}
+
+// A coordinate as SVG wants it: no exponent, no trailing zeros.
+std::string Number(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.4f", v);
+  std::string s = text;
+  while (s.back() == '0') s.pop_back();
+  if (s.back() == '.') s.pop_back();
+  return s == "-0" ? "0" : s;
+}
+
+std::string Colour(Rgb c) {
+  char text[8];
+  std::snprintf(text, sizeof text, "#%06x", unsigned(c & 0xFFFFFF));
+  return text;
+}
+
+}  // namespace
+
+bool WritePng(const std::string& path, const Image& image) {
+  return WriteRows(path, image.width, image.height, 3, [&](int y, png_byte* row) {
+    for (int x = 0; x < image.width; ++x) {
+      Rgb c = image.At(x, y);
+      row[size_t(x) * 3] = png_byte(c >> 16);
+      row[size_t(x) * 3 + 1] = png_byte(c >> 8);
+      row[size_t(x) * 3 + 2] = png_byte(c);
+    }
+  });
+}
+
+bool WritePng(const std::string& path, const IconImage& icon) {
+  return WriteRows(path, icon.size, icon.size, 4, [&](int y, png_byte* row) {
+    for (int x = 0; x < icon.size; ++x) {
+      uint32_t argb = icon.argb[size_t(y) * size_t(icon.size) + size_t(x)];
+      row[size_t(x) * 4] = png_byte(argb >> 16);
+      row[size_t(x) * 4 + 1] = png_byte(argb >> 8);
+      row[size_t(x) * 4 + 2] = png_byte(argb);
+      row[size_t(x) * 4 + 3] = png_byte(argb >> 24);
+    }
+  });
+}
+
+std::string EncodeSvg(const std::vector<IconShape>& shapes) {
+  const std::string units = Number(kIconUnits);
+  std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+  out += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + units + "\" height=\"" + units +
+         "\" viewBox=\"0 0 " + units + " " + units + "\">\n";
+  for (const IconShape& shape : shapes) {
+    const std::string fill = " fill=\"" + Colour(shape.colour) + "\"/>\n";
+    if (shape.kind == IconShape::Kind::Box) {
+      out += "  <rect x=\"" + Number(shape.x0) + "\" y=\"" + Number(shape.y0) + "\" width=\"" +
+             Number(shape.x1 - shape.x0) + "\" height=\"" + Number(shape.y1 - shape.y0) + "\"";
+      if (shape.corner > 0) out += " rx=\"" + Number(shape.corner) + "\"";
+      out += fill;
+      continue;
+    }
+    const double rx = (shape.x1 - shape.x0) / 2, ry = (shape.y1 - shape.y0) / 2;
+    const double cx = shape.x0 + rx, cy = shape.y0 + ry;
+    if (shape.cutAbove <= shape.y0) {
+      out += "  <ellipse cx=\"" + Number(cx) + "\" cy=\"" + Number(cy) + "\" rx=\"" + Number(rx) +
+             "\" ry=\"" + Number(ry) + "\"" + fill;
+      continue;
+    }
+    // The part under the chord at cutAbove: from its left end round the
+    // bottom to its right end, the long way when the chord is above the
+    // centre.
+    const double v = (shape.cutAbove - cy) / ry;
+    const double half = rx * std::sqrt(std::fmax(0.0, 1 - v * v));
+    const char* large = shape.cutAbove < cy ? "1" : "0";
+    out += "  <path d=\"M" + Number(cx - half) + " " + Number(shape.cutAbove) + " A" + Number(rx) +
+           " " + Number(ry) + " 0 " + large + " 0 " + Number(cx + half) + " " +
+           Number(shape.cutAbove) + " Z\"" + fill;
+  }
+  out += "</svg>\n";
+  return out;
 }
 
 }  // namespace artgen

@@ -1,5 +1,6 @@
 // File formats of the artwork: GIF through giflib, the window icon's .ico
-// container, and PNG for previews.
+// container, PNG for previews and the desktop's icons, and SVG for the
+// desktop's scalable icon.
 #ifndef TIPSOGRAPH_TOOLS_ARTGEN_ENCODE_H
 #define TIPSOGRAPH_TOOLS_ARTGEN_ENCODE_H
 
@@ -24,6 +25,11 @@ Bytes EncodeGif(const Image& image, std::string* error);
 Bytes EncodeIco(const std::vector<IconImage>& images);
 
 bool WritePng(const std::string& path, const Image& image);
+// An icon with its alpha channel.
+bool WritePng(const std::string& path, const IconImage& icon);
+
+// The icon's shapes as an SVG document on a kIconUnits square.
+std::string EncodeSvg(const std::vector<IconShape>& shapes);
 
 }  // namespace artgen
 

@@ -1,9 +1,15 @@
 // artgen DIR [--preview FILE.png]
+// artgen --icons DIR
 //
 // Writes background.gif, sprites.gif, font.gif and Tipsograph.ico into DIR.
 // The pictures are checked against what the program relies on before
 // anything is written. --preview also writes a sample screen composed from
 // them the way the program draws it, to judge the whole at a glance.
+//
+// --icons writes the desktop's icons instead, the window icon at each of
+// the desktop's sizes (tipsograph-16.png ... tipsograph-256.png) and its
+// vector form (tipsograph.svg); the build makes these, nothing commits
+// them.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -51,6 +57,12 @@ Bytes Gif(const Image& image, const char* name) {
   Bytes bytes = EncodeGif(image, &error);
   if (bytes.empty()) Fail(std::string(name) + ": " + error);
   return bytes;
+}
+
+Bytes WindowIcon() {
+  std::vector<IconImage> images;
+  for (int size : kWindowIconSizes) images.push_back(MakeIcon(size));
+  return EncodeIco(images);
 }
 
 // A sample screen: a few drinks, a curve over the limit, the editor.
@@ -120,9 +132,12 @@ Image Preview(const Image& background, const Image& sprites) {
 int main(int argc, char** argv) {
   using namespace artgen;
   std::string dir, preview;
+  bool icons = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--preview") == 0 && i + 1 < argc) {
       preview = argv[++i];
+    } else if (std::strcmp(argv[i], "--icons") == 0) {
+      icons = true;
     } else if (dir.empty() && argv[i][0] != '-') {
       dir = argv[i];
     } else {
@@ -130,9 +145,19 @@ int main(int argc, char** argv) {
       break;
     }
   }
-  if (dir.empty()) {
-    std::fprintf(stderr, "usage: artgen DIR [--preview FILE.png]\n");
+  if (dir.empty() || (icons && !preview.empty())) {
+    std::fprintf(stderr, "usage: artgen DIR [--preview FILE.png]\n       artgen --icons DIR\n");
     return 2;
+  }
+
+  if (icons) {
+    for (int size : kDesktopIconSizes) {
+      std::string path = dir + "/tipsograph-" + std::to_string(size) + ".png";
+      if (!WritePng(path, MakeIcon(size))) Fail("cannot write " + path);
+    }
+    const std::string svg = EncodeSvg(IconShapes());
+    Write(dir + "/tipsograph.svg", Bytes(svg.begin(), svg.end()));
+    return 0;
   }
 
   const Image background = MakeBackground();
@@ -143,7 +168,7 @@ int main(int argc, char** argv) {
   Write(dir + "/background.gif", Gif(background, "background"));
   Write(dir + "/sprites.gif", Gif(sprites, "sprites"));
   Write(dir + "/font.gif", Gif(font, "font"));
-  Write(dir + "/Tipsograph.ico", EncodeIco({MakeIcon(16), MakeIcon(32), MakeIcon(48)}));
+  Write(dir + "/Tipsograph.ico", WindowIcon());
 
   if (!preview.empty() && !WritePng(preview, Preview(background, sprites)))
     Fail("cannot write " + preview);

@@ -1,0 +1,63 @@
+// The report of the heaviest log the controls allow at a common weight
+// (sixteen drinks of 200 g, a woman of 40 kg): its steps until back at zero
+// (961 of them), and with its summary, CSV and JSON. The goal is under
+// 1 ms for the steps and the summary.
+#include <windows.h>
+
+#include "ReportFormat.h"
+#include "bench_util.h"
+#include "estimator/Report.h"
+#include "estimator/TipsographApp.h"
+
+namespace {
+
+DrinkLogView SixteenHeavyDrinks() {
+  DrinkLogView log{};
+  log.sex = 0;
+  log.weightKg = 40;
+  log.limit = 500;
+  log.drinkCount = kMaxDrinks;
+  for (int i = 0; i < kMaxDrinks; ++i) log.drinks[i] = {1080 + 15 * i, 200, i % 2};
+  return log;
+}
+
+void BM_ReportSteps(benchmark::State& state) {
+  const DrinkLogView log = SixteenHeavyDrinks();
+  bench::RunAsRatio(state, [&] {
+    CurveReport report = ReportCurve(log);
+    benchmark::DoNotOptimize(report.samples.data());
+  });
+  state.counters["steps"] = double(ReportCurve(log).samples.size());
+}
+BENCHMARK(BM_ReportSteps);
+
+void BM_ReportSummary(benchmark::State& state) {
+  const DrinkLogView log = SixteenHeavyDrinks();
+  bench::RunAsRatio(state, [&] {
+    std::string text = SummaryText(log, ReportCurve(log));
+    benchmark::DoNotOptimize(text.data());
+  });
+}
+BENCHMARK(BM_ReportSummary);
+
+void BM_ReportCsv(benchmark::State& state) {
+  const DrinkLogView log = SixteenHeavyDrinks();
+  bench::RunAsRatio(state, [&] {
+    std::string text = CsvText(ReportCurve(log));
+    benchmark::DoNotOptimize(text.data());
+  });
+}
+BENCHMARK(BM_ReportCsv);
+
+void BM_ReportJson(benchmark::State& state) {
+  const DrinkLogView log = SixteenHeavyDrinks();
+  bench::RunAsRatio(state, [&] {
+    std::string text = JsonText(log, ReportCurve(log));
+    benchmark::DoNotOptimize(text.data());
+  });
+}
+BENCHMARK(BM_ReportJson);
+
+}  // namespace
+
+TIPSOGRAPH_BENCHMARK_MAIN();

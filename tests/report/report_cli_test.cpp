@@ -1,0 +1,522 @@
+// tipsograph-report run as a user runs it: its options and their errors,
+// the program's store that it reads and must leave exactly as it was (also
+// when it cannot read it, when the store's lock is held and while the
+// program runs), and its picture, which is the screenshot tool's.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ReportFormat.h"
+#include "estimator/Report.h"
+#include "estimator/TipsographApp.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+// What a run of a child process came to.
+struct Outcome {
+  int status = -1;  // exit code; -1 when it did not end by itself
+  std::string out;
+  std::string err;
+};
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// A folder of its own for each test: the configuration home with the
+// program's store, a runtime folder, and the children's output.
+class ReportCliTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "tipsograph-report-test-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    root_ = pattern;
+    fs::create_directories(config() / "tipsograph");
+    fs::create_directory(runtime());
+    fs::permissions(runtime(), fs::perms::owner_all, fs::perm_options::replace);
+  }
+  void TearDown() override {
+    for (pid_t pid : running_) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+  }
+
+  fs::path config() const { return config_.empty() ? root_ / "config" : config_; }
+  fs::path runtime() const { return root_ / "run"; }
+  fs::path store() const { return config() / "tipsograph" / "registry.reg"; }
+
+  void WriteStore(const std::string& text) {
+    std::ofstream(store(), std::ios::binary) << text;
+    fs::permissions(store(), fs::perms::owner_read | fs::perms::owner_write,
+                    fs::perm_options::replace);
+  }
+
+  // Starts program with args, its environment this one's but for the
+  // configuration and runtime folders and the headless screen; output goes
+  // to files named tag.
+  pid_t Start(const char* program, const std::vector<std::string>& args, const std::string& tag) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+      std::string entry = *e;
+      if (entry.rfind("XDG_CONFIG_HOME=", 0) != 0 && entry.rfind("XDG_RUNTIME_DIR=", 0) != 0 &&
+          entry.rfind("TIPSOGRAPH_HOST=", 0) != 0) {
+        env.push_back(entry);
+      }
+    }
+    env.push_back("TIPSOGRAPH_HOST=headless");
+    env.push_back("XDG_CONFIG_HOME=" + config().string());
+    env.push_back("XDG_RUNTIME_DIR=" + runtime().string());
+    std::vector<std::string> argv = {program};
+    argv.insert(argv.end(), args.begin(), args.end());
+    auto pointers = [](std::vector<std::string>& strings) {
+      std::vector<char*> result;
+      for (std::string& s : strings) result.push_back(s.data());
+      result.push_back(nullptr);
+      return result;
+    };
+    std::vector<char*> argp = pointers(argv), envp = pointers(env);
+    const std::string out = (root_ / (tag + ".out")).string();
+    const std::string err = (root_ / (tag + ".err")).string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = -1;
+    int error = posix_spawn(&pid, program, &actions, nullptr, argp.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (error != 0) return -1;
+    running_.insert(pid);
+    return pid;
+  }
+
+  // Waits for a child, killing it when it has not ended within patience
+  // (far more than any run needs, also on a loaded machine).
+  Outcome Finish(pid_t pid, const std::string& tag,
+                 std::chrono::seconds patience = std::chrono::seconds(120)) {
+    Outcome outcome;
+    auto deadline = std::chrono::steady_clock::now() + patience;
+    int status = 0;
+    pid_t done = 0;
+    while ((done = waitpid(pid, &status, WNOHANG)) == 0 &&
+           std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (done == 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+    } else if (WIFEXITED(status)) {
+      outcome.status = WEXITSTATUS(status);
+    }
+    running_.erase(pid);
+    outcome.out = ReadFile(root_ / (tag + ".out"));
+    outcome.err = ReadFile(root_ / (tag + ".err"));
+    return outcome;
+  }
+
+  Outcome Report(const std::vector<std::string>& args) {
+    pid_t pid = Start(REPORT_TOOL, args, "report");
+    if (pid < 0) return {};
+    return Finish(pid, "report");
+  }
+
+  fs::path root_;
+  fs::path config_;  // empty: root_/config
+  std::set<pid_t> running_;
+};
+
+// Everything about a file that a reader could change.
+struct FileState {
+  std::string bytes;
+  ino_t inode = 0;
+  mode_t mode = 0;
+  timespec modified{}, changed{}, accessed{};
+  bool operator==(const FileState& other) const {
+    auto same = [](const timespec& a, const timespec& b) {
+      return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+    };
+    return bytes == other.bytes && inode == other.inode && mode == other.mode &&
+           same(modified, other.modified) && same(changed, other.changed) &&
+           same(accessed, other.accessed);
+  }
+};
+
+// The bytes, read without moving the access time on (the test's own look
+// must not count as the report's).
+std::string Peek(const fs::path& path) {
+  std::string bytes;
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOATIME);
+  if (fd < 0) return bytes;
+  char chunk[4096];
+  for (ssize_t n; (n = read(fd, chunk, sizeof chunk)) > 0;) bytes.append(chunk, size_t(n));
+  close(fd);
+  return bytes;
+}
+
+FileState StateOf(const fs::path& path) {
+  FileState state;
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0) return state;
+  if (S_ISREG(info.st_mode)) state.bytes = Peek(path);
+  state.inode = info.st_ino;
+  state.mode = info.st_mode;
+  state.modified = info.st_mtim;
+  state.changed = info.st_ctim;
+  state.accessed = info.st_atim;
+  return state;
+}
+
+// The store's folder: the names in it and the state of each.
+std::map<std::string, FileState> FolderState(const fs::path& folder) {
+  std::map<std::string, FileState> entries;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    entries[entry.path().filename().string()] = StateOf(entry.path());
+  }
+  return entries;
+}
+
+// Puts the store's access time an hour before its change time, where a
+// read would move it on (relatime): a report that touched it would show.
+void AgeAccessTime(const fs::path& path) {
+  struct stat info {};
+  ASSERT_EQ(stat(path.c_str(), &info), 0);
+  timespec times[2] = {info.st_mtim, info.st_mtim};
+  times[0].tv_sec -= 3600;
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+constexpr char kEveningStore[] =
+    "Windows Registry Editor Version 5.00\r\n"
+    "\r\n"
+    "[HKEY_CURRENT_USER\\Software\\Morvel\\Tipsograph]\r\n"
+    "\"nbmoment\"=\"3\"\r\n"
+    "\"data_0\"=\"1200/30/0\"\r\n"
+    "\"data_1\"=\"1230/30/0\"\r\n"
+    "\"data_2\"=\"1260/30/0\"\r\n"
+    "\"data_3\"=\"735/200/1\"\r\n"  // beyond the count: not loaded
+    "\"weight\"=\"60\"\r\n"
+    "\"sex\"=\"0\"\r\n";
+
+DrinkLogView EveningLog() {
+  DrinkLogView log{};
+  log.sex = 0;
+  log.weightKg = 60;
+  log.limit = 500;
+  log.drinkCount = 3;
+  log.drinks[0] = {1200, 30, 0};
+  log.drinks[1] = {1230, 30, 0};
+  log.drinks[2] = {1260, 30, 0};
+  return log;
+}
+
+TEST_F(ReportCliTest, BadOptionsAndValuesExitWithTwo) {
+  const std::vector<std::string> person = {"--weight", "70", "--sex", "man"};
+  auto withPerson = [&](std::vector<std::string> args) {
+    args.insert(args.end(), person.begin(), person.end());
+    return args;
+  };
+  std::string seventeen = "720/10/0";
+  for (int i = 1; i < 17; ++i) seventeen += ",720/10/0";
+  struct Case {
+    std::vector<std::string> args;
+    const char* says;
+  };
+  const Case cases[] = {
+      {{"--frobnicate"}, "unknown option \"--frobnicate\""},
+      {{"--log"}, "--log needs a value"},
+      {{"--log", "735/20/1"}, "--log needs --weight and --sex"},
+      {person, "--weight and --sex go with --log"},
+      {withPerson({"--log", "735/20"}), "minutes/grams/meal, not \"735/20\""},
+      {withPerson({"--log", "735/20/1/0"}), "minutes/grams/meal"},
+      {withPerson({"--log", "735/20/1,"}), "minutes/grams/meal, not \"\""},
+      {withPerson({"--log", "2880/20/1"}), "the time of \"2880/20/1\""},
+      {withPerson({"--log", "-5/20/1"}), "the time of \"-5/20/1\""},
+      {withPerson({"--log", "735/201/1"}), "the grams of \"735/201/1\""},
+      {withPerson({"--log", "735/2x/1"}), "the grams of"},
+      {withPerson({"--log", "735/20/2"}), "the meal of \"735/20/2\""},
+      {withPerson({"--log", seventeen}), "more than 16 drinks"},
+      {{"--log", "735/20/1", "--weight", "0", "--sex", "man"}, "--weight 0 is not 1 to 200 kg"},
+      {{"--log", "735/20/1", "--weight", "70kg", "--sex", "man"}, "--weight 70kg"},
+      {{"--log", "735/20/1", "--weight", "70", "--sex", "male"}, "--sex is man or woman"},
+      {{"--csv", "--json"}, "--csv and --json go one at a time"},
+      {{"--scale", "2"}, "--scale goes with --png"},
+      {{"--png", "x.png", "--scale", "17"}, "--scale 17 is not 1 to 16"},
+      {{"--png", ""}, "--png needs a file name"},
+  };
+  WriteStore(kEveningStore);
+  const FileState before = StateOf(store());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.empty() ? "" : c.args[0] + " ... " + c.args.back());
+    Outcome outcome = Report(c.args);
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(outcome.err.rfind("tipsograph-report: ", 0), 0u) << outcome.err;
+    EXPECT_NE(outcome.err.find(c.says), std::string::npos) << outcome.err;
+  }
+  EXPECT_TRUE(StateOf(store()) == before);
+  EXPECT_FALSE(fs::exists(root_ / "x.png"));
+}
+
+TEST_F(ReportCliTest, ALogFromTheOptions) {
+  const DrinkLogView log = EveningLog();
+  const std::vector<std::string> args = {
+      "--log", "1200/30/0,1230/30/0,1260/30/0", "--weight", "60", "--sex", "woman"};
+  Outcome summary = Report(args);
+  EXPECT_EQ(summary.status, 0) << summary.err;
+  EXPECT_EQ(summary.out, SummaryText(log, ReportCurve(log)));
+  EXPECT_EQ(summary.err, "");
+
+  std::vector<std::string> csv = args;
+  csv.push_back("--csv");
+  EXPECT_EQ(Report(csv).out, CsvText(ReportCurve(log)));
+
+  std::vector<std::string> asJson = args;
+  asJson.push_back("--json");
+  Outcome outcome = Report(asJson);
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(json::parse(outcome.out), json::parse(JsonText(log, ReportCurve(log))));
+
+  // A picture that cannot be written is said so, exit 1.
+  std::vector<std::string> nowhere = args;
+  nowhere.insert(nowhere.end(), {"--png", (root_ / "no-such-folder" / "x.png").string()});
+  Outcome failed = Report(nowhere);
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_NE(failed.err.find("tipsograph-report: could not write"), std::string::npos) << failed.err;
+
+  // The empty list is a log too.
+  Outcome empty = Report({"--log", "", "--weight", "70", "--sex", "man"});
+  EXPECT_EQ(empty.status, 0);
+  EXPECT_EQ(empty.out, "No drinks logged.\n");
+}
+
+TEST_F(ReportCliTest, TheStoreIsReadAndLeftAsItWas) {
+  WriteStore(kEveningStore);
+  AgeAccessTime(store());
+  const auto before = FolderState(store().parent_path());
+  for (const char* form : {"--csv", "--json", "--help"}) {
+    Outcome outcome = Report({form});
+    EXPECT_EQ(outcome.status, 0) << form << ": " << outcome.err;
+  }
+  Outcome outcome = Report({});
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(outcome.out, SummaryText(EveningLog(), ReportCurve(EveningLog())));
+  // No lock file, no temporary, nothing set aside; every time stamp kept.
+  EXPECT_TRUE(FolderState(store().parent_path()) == before);
+}
+
+TEST_F(ReportCliTest, NoStoreYetIsTheFirstStart) {
+  const auto before = FolderState(store().parent_path());
+  Outcome outcome = Report({});
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_NE(outcome.err.find("no log saved yet"), std::string::npos) << outcome.err;
+  EXPECT_EQ(outcome.out.rfind("A man of 70 kg, 1 drink from 12:15.\n", 0), 0u) << outcome.out;
+  EXPECT_TRUE(FolderState(store().parent_path()) == before);
+}
+
+// Hand-edited stores: the report loads the log the program loads, and its
+// steps are the program's chart.
+TEST_F(ReportCliTest, TheStoredLogIsTheOneTheProgramLoads) {
+  const std::string header =
+      "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software\\Morvel\\Tipsograph]\n";
+  const std::string longText = "\"" + std::string(200, '7') + "\"";
+  const std::string stores[] = {
+      // A count of 5 with entry 3 missing, times past midnight, a meal flag
+      // of 2, a sex of 2.
+      header +
+          "\"nbmoment\"=\"5\"\n\"data_0\"=\"1410/20/1\"\n\"data_1\"=\"30/40/0\"\n"
+          "\"data_2\"=\"1450/12/2\"\n\"data_4\"=\"735/20/1\"\n\"weight\"=\"82\"\n"
+          "\"sex\"=\"2\"\n",
+      // No count: the first start's log, whatever else is stored.
+      header + "\"data_0\"=\"1200/30/0\"\n\"weight\"=\"60\"\n",
+      // Texts without their terminator, a weight stored as a number, the
+      // key written in other letters.
+      "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\software\\MORVEL\\tipsograph]\n"
+      "\"nbmoment\"=hex(1):32,00\n\"data_0\"=\"720/50/0\"\n"
+      "\"data_1\"=hex(1):37,00,35,00,30,00,2f,00,33,00,30,00,2f,00,31,00\n"
+      "\"weight\"=dword:00000046\n\"sex\"=\"1\"\n",
+      // A weight too long to be read, entries that do not parse.
+      header +
+          "\"nbmoment\"=\"3\"\n\"data_0\"=\"1260/x/1\"\n\"data_1\"=\"1275/15\"\n"
+          "\"data_2\"=\" +1290/ 25/1junk\"\n\"weight\"=" +
+          longText + "\n\"sex\"=\"0\"\n",
+  };
+  const char* previous = std::getenv("XDG_CONFIG_HOME");
+  const std::string restore = previous != nullptr ? previous : "";
+  int n = 0;
+  for (const std::string& text : stores) {
+    SCOPED_TRACE(::testing::Message() << "store " << n);
+    config_ = root_ / ("store-" + std::to_string(n++));
+    fs::create_directories(config() / "tipsograph");
+    WriteStore(text);
+    Outcome outcome = Report({"--json"});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    const json report = json::parse(outcome.out);
+
+    // The program's own load of the same store (it saves into it when it
+    // is destroyed, after the report has read it).
+    setenv("XDG_CONFIG_HOME", config().c_str(), 1);
+    FrameConfig frameConfig{};
+    frameConfig.appName = u"Tipsograph";
+    frameConfig.framesPerSecond = 20;
+    auto app = std::make_unique<CTipsographApp>(&frameConfig);
+    EXPECT_EQ(report["person"]["weight_kg"], app->weightKg);
+    EXPECT_EQ(report["person"]["sex"], app->sex == 1 ? "man" : "woman");
+    ASSERT_EQ(report["drinks"].size(), size_t(app->drinkCount));
+    for (int i = 0; i < app->drinkCount; ++i) {
+      EXPECT_EQ(report["drinks"][i]["minute_of_day"], app->drinks[i].timeMinutes) << i;
+      EXPECT_EQ(report["drinks"][i]["grams"], app->drinks[i].grams) << i;
+      EXPECT_EQ(report["drinks"][i]["with_meal"], app->drinks[i].withMeal == 1) << i;
+    }
+    if (app->drinkCount > 0) {
+      app->ComputeCurve();
+      ASSERT_GE(report["steps"].size(), size_t(kCurveSteps));
+      for (int k = 0; k < kCurveSteps; ++k) {
+        ASSERT_EQ(report["steps"][k]["mg_per_l"], app->samples[k]) << "step " << k;
+      }
+    }
+    app.reset();
+    if (previous != nullptr) {
+      setenv("XDG_CONFIG_HOME", restore.c_str(), 1);
+    } else {
+      unsetenv("XDG_CONFIG_HOME");
+    }
+  }
+}
+
+// A store the program would set aside is only reported, even while its lock
+// is held by someone else: the report takes no lock and does not wait.
+TEST_F(ReportCliTest, AnUnreadableStoreIsReportedNeverChanged) {
+  const fs::path lockFile = store().string() + ".lock";
+  int lock = open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(lock, 0);
+  ASSERT_EQ(flock(lock, LOCK_EX), 0);
+  struct Case {
+    const char* what;
+    std::string bytes;  // empty: a folder in the file's place
+    const char* says;
+  };
+  const Case cases[] = {
+      {"not a registry export", "nbmoment=3\n", "not a registry export"},
+      {"cut in a value",
+       "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\x]\n\"a\"=\"b", "line 4"},
+      {"a folder", "", "not a regular file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(store());
+    if (c.bytes.empty()) {
+      fs::create_directory(store());
+    } else {
+      WriteStore(c.bytes);
+      AgeAccessTime(store());
+    }
+    const auto before = FolderState(store().parent_path());
+    Outcome outcome = Report({"--json"});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_NE(outcome.err.find("cannot read the program's log in " + store().string()),
+              std::string::npos)
+        << outcome.err;
+    EXPECT_NE(outcome.err.find(c.says), std::string::npos) << outcome.err;
+    EXPECT_NE(outcome.err.find("it is left as it is"), std::string::npos) << outcome.err;
+    EXPECT_TRUE(FolderState(store().parent_path()) == before);
+  }
+  close(lock);
+}
+
+// The running program and the report side by side: the report reads what
+// the program saved, the program's own window is not disturbed, and the
+// store stays as it was until the program itself ends.
+TEST_F(ReportCliTest, WhileTheProgramRuns) {
+  WriteStore(kEveningStore);
+  pid_t program = Start(PROGRAM, {}, "program");
+  ASSERT_GT(program, 0);
+  // The program is up once it has published its window.
+  const fs::path windows = runtime() / "tipsograph";
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  auto published = [&] {
+    std::error_code error;
+    return fs::exists(windows, error) && !fs::is_empty(windows, error);
+  };
+  while (!published() && std::chrono::steady_clock::now() < deadline) {
+    ASSERT_EQ(waitpid(program, nullptr, WNOHANG), 0) << ReadFile(root_ / "program.err");
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(published()) << ReadFile(root_ / "program.err");
+  // The program has read its log by now; from here on it only reads the
+  // store again when the store changes.
+  AgeAccessTime(store());
+  const auto before = FolderState(store().parent_path());
+
+  Outcome summary = Report({});
+  EXPECT_EQ(summary.status, 0) << summary.err;
+  EXPECT_EQ(summary.out, SummaryText(EveningLog(), ReportCurve(EveningLog())));
+  const fs::path picture = root_ / "evening.png";
+  Outcome shot = Report({"--png", picture.string(), "--csv"});
+  EXPECT_EQ(shot.status, 0) << shot.err;
+  EXPECT_EQ(shot.out, CsvText(ReportCurve(EveningLog())));
+  EXPECT_EQ(ReadFile(picture).substr(0, 8), "\x89PNG\r\n\x1a\n");
+  EXPECT_TRUE(FolderState(store().parent_path()) == before);
+
+  ASSERT_EQ(waitpid(program, nullptr, WNOHANG), 0) << "the program ended early";
+  kill(program, SIGTERM);
+  Outcome ended = Finish(program, "program");
+  EXPECT_EQ(ended.status, 0) << ended.err;
+}
+
+// One way to make a picture: the report's of a stored log is the
+// screenshot tool's of a start with that store, pixel for pixel.
+TEST_F(ReportCliTest, ThePictureIsTheScreenshotTools) {
+  WriteStore(kEveningStore);
+  const fs::path fromReport = root_ / "report.png";
+  const fs::path fromTool = root_ / "screenshot.png";
+  Outcome report = Report({"--png", fromReport.string(), "--scale", "2"});
+  ASSERT_EQ(report.status, 0) << report.err;
+
+  // The screenshot tool saves into the folder it runs the program on: a copy.
+  const fs::path copy = root_ / "copy";
+  fs::create_directories(copy / "tipsograph");
+  fs::copy_file(store(), copy / "tipsograph" / "registry.reg");
+  pid_t tool = Start(SCREENSHOT_TOOL,
+                     {fromTool.string(), "--scale", "2", "--config", copy.string()}, "shot");
+  ASSERT_GT(tool, 0);
+  Outcome shot = Finish(tool, "shot");
+  ASSERT_EQ(shot.status, 0) << shot.err;
+  const std::string picture = ReadFile(fromReport);
+  EXPECT_GT(picture.size(), 1000u);
+  EXPECT_TRUE(picture == ReadFile(fromTool));
+}
+
+}  // namespace

@@ -1,0 +1,23 @@
+// The report's three forms: a few lines of plain words, one CSV row per
+// step, and JSON with both.
+#ifndef TIPSOGRAPH_TOOLS_REPORT_REPORTFORMAT_H
+#define TIPSOGRAPH_TOOLS_REPORT_REPORTFORMAT_H
+
+#include <cstdint>
+#include <string>
+
+#include "estimator/Report.h"
+#include "estimator/TipsographApp.h"
+
+// "HH:MM" of a minute counted from midnight of the first day, and the day
+// it falls on (0 the first day, 1 the next, -1 the day before).
+std::string ClockOf(int64_t minutes);
+int64_t DayOf(int64_t minutes);
+// mg/L in g/L with no more decimals than it needs: 300 "0.3", 2119 "2.119".
+std::string GramsPerLitre(int64_t mgPerLitre);
+
+std::string SummaryText(const DrinkLogView& log, const CurveReport& report);
+std::string CsvText(const CurveReport& report);
+std::string JsonText(const DrinkLogView& log, const CurveReport& report);
+
+#endif

@@ -1,0 +1,149 @@
+// The application run for a picture: a driver thread waits for frames and
+// taps, a watchdog makes sure the tool ends whatever the program does.
+#include "Shot.h"
+
+#include <windows.h>
+
+#include <platform/headless.h>
+#include <platform/resources.h>
+#include <stdlib.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+extern const platform::ResourceModule kExecutableResources;
+
+namespace {
+
+namespace headless = platform::headless;
+
+// A run that takes longer than this is stuck: the tool gives up.
+constexpr auto kPatience = std::chrono::seconds(20);
+// Taps are handled on the main thread and drawn on the render thread's
+// next frame; a frame already under way when a tap lands still shows the
+// old state. Waiting for this many frames after a tap gets past it.
+constexpr uint64_t kFramesAfterTap = 3;
+
+// Waits until more than `seen` frames have been presented; false when the
+// run ends or the patience runs out first.
+bool WaitForFrameAfter(uint64_t seen, const std::atomic<bool>& runEnded,
+                       std::chrono::steady_clock::time_point deadline) {
+  while (!runEnded && std::chrono::steady_clock::now() < deadline) {
+    if (headless::WaitForFrame(seen, 50) > seen) return true;
+  }
+  return false;
+}
+
+// The driver: taps once the program shows its screen, then waits for the
+// frame to save. Returns the tool's exit code.
+int Drive(const ShotRequest& request, const char* tool, const std::atomic<bool>& runEnded) {
+  auto deadline = std::chrono::steady_clock::now() + kPatience;
+  if (!WaitForFrameAfter(0, runEnded, deadline)) {
+    std::fprintf(stderr, "%s: the program presented no frame\n", tool);
+    return 1;
+  }
+  for (const POINT& tap : request.taps) {
+    uint64_t seen = headless::FrameCount();
+    headless::Tap(int(tap.x), int(tap.y));
+    if (!WaitForFrameAfter(seen + kFramesAfterTap - 1, runEnded, deadline)) {
+      std::fprintf(stderr, "%s: no frame after the tap at %ld,%ld\n", tool, long(tap.x),
+                   long(tap.y));
+      return 1;
+    }
+  }
+  if (request.taps.empty() && !WaitForFrameAfter(kFramesAfterTap - 1, runEnded, deadline)) {
+    std::fprintf(stderr, "%s: the program stopped presenting frames\n", tool);
+    return 1;
+  }
+  if (!headless::WritePng(request.output, request.scale)) {
+    std::fprintf(stderr, "%s: could not write %s\n", tool, request.output.c_str());
+    return 1;
+  }
+  return 0;
+}
+
+std::string MakePrivateFolder(const char* tool) {
+  std::error_code error;
+  std::filesystem::path temporary = std::filesystem::temp_directory_path(error);
+  if (error) return "";
+  std::string pattern = (temporary / (std::string(tool) + ".XXXXXX")).string();
+  if (mkdtemp(pattern.data()) == nullptr) return "";
+  return pattern;
+}
+
+// Puts log in place of what the application loaded, as the taps would.
+void ShowLog(CTipsographApp& app, const DrinkLogView& log) {
+  std::lock_guard<std::mutex> hold(app.logLock);
+  for (int i = 0; i < kMaxDrinks; ++i) app.drinks[i] = log.drinks[i];
+  app.drinkCount = log.drinkCount;
+  app.sex = log.sex;
+  app.weightKg = log.weightKg;
+}
+
+}  // namespace
+
+int TakeShot(const ShotRequest& request, const char* tool) {
+  // The program's state goes into a folder of our own, and a copy of the
+  // program running on this desktop is not found by the single-instance
+  // check.
+  std::string scratch = MakePrivateFolder(tool);
+  if (scratch.empty()) {
+    std::fprintf(stderr, "%s: could not make a temporary folder\n", tool);
+    return 1;
+  }
+  std::string config = request.config.empty() ? scratch + "/config" : request.config;
+  std::string runtime = scratch + "/run";
+  std::filesystem::create_directories(config);
+  std::filesystem::create_directory(runtime);
+  setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+
+  headless::Select();
+  platform::SetExecutableModule(&kExecutableResources);
+
+  int status = 1;
+  {
+    // As the program entry fills it.
+    FrameConfig frameConfig{};
+    frameConfig.instance = platform::InstanceOf(kExecutableResources);
+    frameConfig.appName = TEXT("Tipsograph");
+    frameConfig.framesPerSecond = 20;
+    frameConfig.displayFlags = 0x1000;
+    frameConfig.displayMode = 1;
+    frameConfig.iconId = 101;
+
+    CTipsographApp app(&frameConfig);
+    if (request.log != nullptr) ShowLog(app, *request.log);
+    std::atomic<bool> runEnded = false;
+    // Whatever the driver made of it, the program is then asked to end.
+    std::thread driver([&] {
+      status = Drive(request, tool, runEnded);
+      app.RequestQuit();
+    });
+    // A run that hangs is not waited for: the tool must end.
+    std::thread watchdog([&] {
+      auto deadline = std::chrono::steady_clock::now() + kPatience + std::chrono::seconds(10);
+      while (!runEnded && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+      if (!runEnded) {
+        std::fprintf(stderr, "%s: the program did not end\n", tool);
+        std::error_code ignored;
+        std::filesystem::remove_all(scratch, ignored);
+        std::_Exit(1);
+      }
+    });
+    app.Run();
+    runEnded = true;
+    driver.join();
+    watchdog.join();
+  }  // the application saves its log here
+
+  std::error_code ignored;
+  std::filesystem::remove_all(scratch, ignored);
+  return status;
+}
