@@ -41,9 +41,14 @@ void MarkEnded() {
   g_ended.store(1);
 }
 
-// Registered before main, so that it runs after every exit handler and
-// static destructor the program registers later.
-const int g_endHook = (std::atexit(MarkEnded), 0);
+// Made before every other static object of the process, so that its exit
+// handler is the first registered and runs last: after every static
+// destructor and exit handler of the program and its platform (the
+// registry's last commit among them).
+struct EndMarker {
+  EndMarker() { std::atexit(MarkEnded); }
+};
+__attribute__((init_priority(101))) EndMarker g_endMarker;
 
 class WebScreen final : public DeviceScreen {
  public:
