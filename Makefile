@@ -8,7 +8,8 @@ JOBS ?= $(shell nproc)
 PACKAGES := build-essential cmake pkg-config clang libclang-rt-14-dev \
 	libsdl2-dev libgif-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev \
 	xvfb xauth xdotool x11-utils x11-apps xfonts-base imagemagick procps \
-	desktop-file-utils appstream librsvg2-bin dpkg-dev file lintian
+	desktop-file-utils appstream librsvg2-bin dpkg-dev file lintian \
+	emscripten python3 chromium chromium-driver python3-selenium
 
 SUDO := $(if $(filter 0,$(shell id -u)),,sudo)
 CONFIGURE = cmake -S . -B $(1) -DCMAKE_BUILD_TYPE=$(2) $(3) >/dev/null
@@ -17,7 +18,8 @@ export ASAN_OPTIONS ?= detect_leaks=1:abort_on_error=0:strict_string_checks=1
 export UBSAN_OPTIONS ?= print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS ?= halt_on_error=1:second_deadlock_stack=1
 
-.PHONY: setup build run install deb test test-plain test-asan test-tsan test-fuzz test-fresh bench format clean
+.PHONY: setup build run install deb test test-plain test-asan test-tsan test-fuzz test-web \
+	test-fresh web web-run bench bench-web format clean
 
 # A fresh machine may still be running its own package updates: wait for
 # their lock instead of failing.
@@ -56,7 +58,7 @@ deb: build
 	cd build && cpack -G DEB
 	lintian --allow-root --fail-on error build/tipsograph_*.deb
 
-test: test-plain test-asan test-tsan test-fuzz
+test: test-plain test-asan test-tsan test-fuzz test-web
 
 test-plain: setup
 	$(call CONFIGURE,build,RelWithDebInfo)
@@ -85,12 +87,44 @@ test-fuzz: setup
 	build-fuzz/tests/kit/fuzz_gif_seeds build-fuzz/corpus
 	build-fuzz/tests/kit/fuzz_gif -max_total_time=$(FUZZ_SECONDS) -max_len=8192 -rss_limit_mb=2048 -print_final_stats=1 build-fuzz/corpus
 
+# The web form: the program compiled to WebAssembly by Debian's emscripten,
+# with the resource compiler of the desktop tree and giflib's sources from
+# Debian's source package; the site is build-web/site/. Emscripten's tools
+# find Debian's Node modules only through NODE_PATH where the node on PATH
+# is another one.
+WEB_ENV := NODE_PATH=/usr/share/nodejs
+WEB_PORT ?= 8000
+WEB_LISTEN ?= 127.0.0.1
+web: setup
+	$(call CONFIGURE,build,RelWithDebInfo)
+	cmake --build build -j $(JOBS) --target rcc
+	tools/web/giflib_source.sh build-web/third_party
+	$(WEB_ENV) emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release \
+	  -DTIPSOGRAPH_RCC=$(CURDIR)/build/tools/rcc/rcc \
+	  -DTIPSOGRAPH_GIFLIB_SOURCE=$(CURDIR)/build-web/third_party/giflib >/dev/null
+	$(WEB_ENV) cmake --build build-web -j $(JOBS)
+
+# Serves the site on WEB_LISTEN:WEB_PORT (make web-run WEB_PORT=8080
+# WEB_LISTEN=0.0.0.0 for a phone on the same network; see the README).
+web-run: web
+	/usr/bin/python3 tools/web/serve.py build-web/site --port $(WEB_PORT) --listen $(WEB_LISTEN) \
+	  $(if $(WEB_CERT),--cert $(WEB_CERT) --key $(WEB_KEY))
+
+# The web form in headless chromium, against the headless desktop host.
+test-web: web
+	cmake --build build -j $(JOBS) --target screenshot
+	/usr/bin/python3 tests/web/web_test.py build-web/site build/tools/screenshot/screenshot
+
+bench-web: web
+	cmake --build build -j $(JOBS) --target screenshot
+	/usr/bin/python3 bench/web/measure.py build-web/site
+
 # The whole suite on a brand-new minimal Debian 12 (root only): the proof
 # that the set-up above is complete. Not part of `make test`.
 test-fresh:
 	@if [ "$$(id -u)" != 0 ]; then echo "make test-fresh must run as root: it builds a Debian root with debootstrap and chroots into it"; exit 1; fi
 	@command -v debootstrap > /dev/null || { apt-get $(APT_WAIT) update -qq && DEBIAN_FRONTEND=noninteractive apt-get $(APT_WAIT) install -y -qq debootstrap; }
-	bash tests/fresh/test_fresh.sh build
+	JOBS=$(JOBS) bash tests/fresh/test_fresh.sh build
 
 # Each program runs BENCH_RUNS times, a process each, and every figure is
 # the median over those processes. bench_sdl starts an X server of its own.
@@ -103,4 +137,4 @@ format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf build build-asan build-tsan build-fuzz
+	rm -rf build build-asan build-tsan build-fuzz build-web

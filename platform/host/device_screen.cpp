@@ -12,7 +12,7 @@ namespace {
 
 std::atomic<bool> headlessSelected{false};
 
-bool HeadlessAskedForByEnvironment() {
+[[maybe_unused]] bool HeadlessAskedForByEnvironment() {
   const char* host = std::getenv("TIPSOGRAPH_HOST");
   return host != nullptr && std::strcmp(host, "headless") == 0;
 }
@@ -22,10 +22,15 @@ bool HeadlessAskedForByEnvironment() {
 // The headless screen is only ever taken when asked for by name; anything
 // else, an unknown value included, is the desktop window.
 DeviceScreen& TheDeviceScreen() {
+#ifdef __EMSCRIPTEN__
+  // In a browser the page is the one screen there is.
+  return host::Web();
+#else
   if (headlessSelected.load(std::memory_order_acquire) || HeadlessAskedForByEnvironment()) {
     return host::Headless();
   }
   return host::Sdl();
+#endif
 }
 
 // Offsets are in bytes. A panel scanned in landscape holds 320 words a row.

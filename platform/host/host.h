@@ -14,6 +14,8 @@ namespace platform::host {
 // The two hosts, each made on first use and kept for the process.
 DeviceScreen& Headless();
 DeviceScreen& Sdl();
+// The browser page's canvas (the web build's only host).
+DeviceScreen& Web();
 
 // Marks the headless screen as the process's screen (headless::Select).
 void SelectHeadless();

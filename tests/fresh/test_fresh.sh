@@ -92,6 +92,9 @@ remove_root "$root"
 mkdir -p "$root"
 tar -C "$root" -xzf "$base"
 cp /etc/resolv.conf "$root/etc/resolv.conf"
+# Every installed Debian names localhost in /etc/hosts; debootstrap leaves
+# it out (the browser's driver reaches its browser by that name).
+[ -f "$root/etc/hosts" ] || printf '127.0.0.1\tlocalhost\n::1\t\tlocalhost ip6-localhost ip6-loopback\n' > "$root/etc/hosts"
 
 commit=$(git -C "$top" rev-parse HEAD)
 git clone -q --no-hardlinks "$top" "$root/work/tipsograph"
@@ -107,7 +110,7 @@ say "running make test on commit ${commit:0:12} in a fresh Debian $suite"
 status=0
 chroot "$root" /usr/bin/env -i HOME=/root TERM=dumb LANG=C.UTF-8 \
   PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-  bash -c 'cd /work/tipsograph && make test' || status=$?
+  bash -c "cd /work/tipsograph && make test ${JOBS:+JOBS=$JOBS}" || status=$?
 
 # Extra checks a fresh machine can make once the suite has passed: each is
 # a script run in the same root, in the checkout.

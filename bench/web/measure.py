@@ -1,0 +1,152 @@
+#!/usr/bin/python3
+"""The web form's figures in headless chromium, each the median of five
+browser processes: page load to first frame, the size of what the page
+loads (plain and gzip-compressed), the CPU of the browser while the program
+shows a sixteen-drink chart that does not change, and a tap to the first
+frame that shows it.
+
+    measure.py SITE [--runs N] [--idle-seconds S]
+"""
+
+import argparse
+import gzip
+import os
+import statistics
+import sys
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'tests',
+                                'web'))
+import webpage  # noqa: E402
+
+SIXTEEN = [(1080 + 20 * i, 10 + i, i % 2) for i in range(16)]
+TICKS = os.sysconf('SC_CLK_TCK')
+
+
+def sizes(site):
+    rows = []
+    for name in ('index.html', 'page.js', 'tipsograph.js', 'tipsograph.worker.js',
+                 'tipsograph.wasm'):
+        with open(os.path.join(site, name), 'rb') as f:
+            data = f.read()
+        rows.append((name, len(data), len(gzip.compress(data, 9))))
+    return rows
+
+
+def descendants(pid):
+    children = {}
+    for entry in os.listdir('/proc'):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f'/proc/{entry}/stat') as f:
+                fields = f.read().rsplit(')', 1)[1].split()
+            children.setdefault(int(fields[1]), []).append(int(entry))
+        except OSError:
+            continue
+    found, todo = [], [pid]
+    while todo:
+        p = todo.pop()
+        for c in children.get(p, []):
+            found.append(c)
+            todo.append(c)
+    return found
+
+
+def cpu_seconds(pids):
+    """User and system time of these processes, with whether each is a renderer."""
+    total = renderer = 0.0
+    for pid in pids:
+        try:
+            with open(f'/proc/{pid}/stat') as f:
+                fields = f.read().rsplit(')', 1)[1].split()
+            with open(f'/proc/{pid}/cmdline', 'rb') as f:
+                command = f.read()
+        except OSError:
+            continue
+        seconds = (int(fields[11]) + int(fields[12])) / TICKS
+        total += seconds
+        if b'--type=renderer' in command:
+            renderer += seconds
+    return total, renderer
+
+
+TAP_SCRIPT = """
+var c = document.getElementById('screen'), r = c.getBoundingClientRect();
+var x = r.left + (arguments[0] + 0.5) * r.width / 240, y = r.top + (arguments[1] + 0.5) * r.height / 320;
+var o = {clientX: x, clientY: y, pointerId: 7, pointerType: 'touch', isPrimary: true, button: 0,
+         bubbles: true, cancelable: true};
+var before = tipsograph.framesDrawn, at = performance.now();
+c.dispatchEvent(new PointerEvent('pointerdown', o));
+c.dispatchEvent(new PointerEvent('pointerup', o));
+return [before, at];
+"""
+
+
+def one_run(server, idle_seconds):
+    page = webpage.Page(server.url)
+    try:
+        page.store(webpage.registry_text(0, 60, SIXTEEN))
+        page.driver.get(server.url)
+        page.wait_running()
+        first = page.js('return tipsograph.firstDrawn;')
+        page.settled_frame()
+
+        # Idle: nothing changes on the screen.
+        pids = descendants(page.driver.service.process.pid)
+        shown = page.counter(webpage.SHOWN)
+        start = cpu_seconds(pids)
+        began = time.monotonic()
+        time.sleep(idle_seconds)
+        end = cpu_seconds(pids)
+        wall = time.monotonic() - began
+        assert page.counter(webpage.SHOWN) == shown, 'the idle screen changed'
+        idle = ((end[0] - start[0]) / wall * 100, (end[1] - start[1]) / wall * 100)
+
+        # Taps on the clock arrows, each a changed frame.
+        latencies = []
+        for i in range(20):
+            x, y = (183, 248) if i % 2 == 0 else (195, 248)
+            before, at = page.js(TAP_SCRIPT, x, y)
+            webpage.wait_for(lambda: page.js('return tipsograph.framesDrawn;') > before,
+                             'the tap to show')
+            latencies.append(page.js('return tipsograph.lastDrawn;') - at)
+            page.wait_handled()
+        return first, idle, statistics.median(latencies), max(latencies)
+    finally:
+        page.close()
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument('site')
+    parser.add_argument('--runs', type=int, default=5)
+    parser.add_argument('--idle-seconds', type=float, default=10.0)
+    options = parser.parse_args()
+
+    print('size of what the page loads (bytes, plain / gzip -9):')
+    total = [0, 0]
+    for name, plain, packed in sizes(options.site):
+        print(f'  {name:22} {plain:8} {packed:8}')
+        total[0] += plain
+        total[1] += packed
+    print(f'  {"all":22} {total[0]:8} {total[1]:8}')
+
+    server = webpage.Server(options.site)
+    try:
+        runs = [one_run(server, options.idle_seconds) for _ in range(options.runs)]
+    finally:
+        server.close()
+    median = statistics.median
+    print(f'medians of {options.runs} browser processes:')
+    print(f'  navigation start to first frame: {median(r[0] for r in runs):.0f} ms '
+          f'(each: {", ".join(f"{r[0]:.0f}" for r in runs)})')
+    print(f'  idle, sixteen drinks: browser {median(r[1][0] for r in runs):.2f} % of a core, '
+          f'its renderer {median(r[1][1] for r in runs):.2f} %')
+    print(f'  tap to frame: median {median(r[2] for r in runs):.1f} ms, '
+          f'worst of 20 taps {median(r[3] for r in runs):.1f} ms (worst run {max(r[3] for r in runs):.1f})')
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())

@@ -1,0 +1,259 @@
+// The page around the program: one running copy per browser, the canvas
+// scaled to the viewport, pointer and keys as the device's stylus and
+// buttons, the program's end, and its hide-time save.
+'use strict';
+(function () {
+  var kPanelWidth = 240;
+  var kPanelHeight = 320;
+  var kLockName = 'tipsograph-running';
+  var kind = { down: 0, up: 1, move: 2, keyDown: 3, keyUp: 4, close: 5 };
+  // The longest a closing page waits for the program to save and end.
+  var kEndPatience = 3000;
+  // The program's script: the page's own tag may name another one.
+  var kProgram = (document.currentScript && document.currentScript.dataset.program) ||
+      'tipsograph.js';
+
+  var canvas = document.getElementById('screen');
+  var context = canvas.getContext('2d', { alpha: false });
+  var note = document.getElementById('note');
+  var box = document.getElementById('box');
+
+  // What the page shows of itself, read by people and by the tests.
+  var page = window.tipsograph = {
+    state: 'waiting',  // waiting, elsewhere, starting, running, ended
+    scale: 1,
+    framesDrawn: 0,
+    firstDrawn: 0,     // performance.now() of the first
+    sent: 0,           // input events handed to the program
+    lastSent: 0,       // performance.now() of the last
+    lastDrawn: 0,      // performance.now() of the last frame put on the canvas
+    storage: [],       // what the registry's storage did: [what, detail]
+    boxes: 0,
+    endedByHide: false,
+  };
+  var module = null;
+
+  function say(text, middle, action, label) {
+    note.textContent = text;
+    note.className = middle ? 'middle' : '';
+    if (action) {
+      var button = document.createElement('button');
+      button.textContent = label;
+      button.addEventListener('click', action);
+      note.appendChild(document.createElement('br'));
+      note.appendChild(button);
+    }
+  }
+
+  // The largest whole number of device pixels per panel pixel that fits;
+  // below one, the largest size that fits.
+  function layout() {
+    var ratio = window.devicePixelRatio || 1;
+    var width = window.innerWidth;
+    var height = window.innerHeight;
+    var fit = Math.min(width * ratio / kPanelWidth, height * ratio / kPanelHeight);
+    var scale = fit >= 1 ? Math.floor(fit) : fit;
+    canvas.style.width = (kPanelWidth * scale / ratio) + 'px';
+    canvas.style.height = (kPanelHeight * scale / ratio) + 'px';
+    page.scale = scale;
+    if (module && module._tipsograph_web_set_scale) {
+      module._tipsograph_web_set_scale(Math.max(1, Math.floor(scale)));
+    }
+  }
+  window.addEventListener('resize', layout);
+  layout();
+
+  function send(what, x, y, key, repeat) {
+    if (page.state !== 'running') return;
+    page.sent += 1;
+    page.lastSent = performance.now();
+    module._tipsograph_web_input(what, x | 0, y | 0, key | 0, repeat ? 1 : 0);
+  }
+
+  // The panel pixel under a page point, clamped to the panel.
+  function panelPoint(event) {
+    var rect = canvas.getBoundingClientRect();
+    var x = Math.floor((event.clientX - rect.left) * kPanelWidth / rect.width);
+    var y = Math.floor((event.clientY - rect.top) * kPanelHeight / rect.height);
+    return [Math.min(kPanelWidth - 1, Math.max(0, x)), Math.min(kPanelHeight - 1, Math.max(0, y))];
+  }
+
+  var stylus = null;  // the pointer that holds the stylus down
+  canvas.addEventListener('pointerdown', function (event) {
+    event.preventDefault();
+    if (stylus !== null || (event.pointerType === 'mouse' && event.button !== 0)) return;
+    stylus = event.pointerId;
+    try {
+      canvas.setPointerCapture(event.pointerId);
+    } catch (e) {
+      // A pointer the browser no longer tracks: it is followed uncaptured.
+    }
+    var p = panelPoint(event);
+    send(kind.down, p[0], p[1]);
+  });
+  canvas.addEventListener('pointermove', function (event) {
+    if (event.pointerId !== stylus) return;
+    event.preventDefault();
+    var p = panelPoint(event);
+    send(kind.move, p[0], p[1]);
+  });
+  function lift(event) {
+    if (event.pointerId !== stylus) return;
+    event.preventDefault();
+    stylus = null;
+    var p = panelPoint(event);
+    send(kind.up, p[0], p[1]);
+  }
+  canvas.addEventListener('pointerup', lift);
+  canvas.addEventListener('pointercancel', lift);
+  canvas.addEventListener('contextmenu', function (event) { event.preventDefault(); });
+
+  // Virtual-key codes of the keys a device has or a keyboard brings.
+  var named = {
+    Backspace: 0x08, Tab: 0x09, Enter: 0x0D, NumpadEnter: 0x0D, ShiftLeft: 0x10, ShiftRight: 0x10,
+    ControlLeft: 0x11, ControlRight: 0x11, AltLeft: 0x12, AltRight: 0x12, Escape: 0x1B,
+    Space: 0x20, PageUp: 0x21, PageDown: 0x22, End: 0x23, Home: 0x24, ArrowLeft: 0x25,
+    ArrowUp: 0x26, ArrowRight: 0x27, ArrowDown: 0x28, Insert: 0x2D, Delete: 0x2E,
+  };
+  function virtualKey(code) {
+    if (named[code] !== undefined) return named[code];
+    var m = /^Key([A-Z])$/.exec(code);
+    if (m) return m[1].charCodeAt(0);
+    m = /^(?:Digit|Numpad)([0-9])$/.exec(code);
+    if (m) return 0x30 + Number(m[1]);
+    m = /^F([0-9]{1,2})$/.exec(code);
+    if (m && Number(m[1]) >= 1 && Number(m[1]) <= 24) return 0x6F + Number(m[1]);
+    return 0;
+  }
+  function key(what) {
+    return function (event) {
+      var vk = virtualKey(event.code);
+      if (vk === 0 || event.metaKey) return;
+      event.preventDefault();
+      send(what, 0, 0, vk, what === kind.keyDown && event.repeat);
+    };
+  }
+  window.addEventListener('keydown', key(kind.keyDown));
+  window.addEventListener('keyup', key(kind.keyUp));
+
+  // Called by the web host, on this thread.
+  window.tipsographPage = {
+    opened: function (title, icon, width, height, heap) {
+      document.title = title;
+      if (icon && width > 0 && height > 0) {
+        var drawn = document.createElement('canvas');
+        drawn.width = width;
+        drawn.height = height;
+        var pixels = new Uint8ClampedArray(heap.slice(icon, icon + width * height * 4).buffer);
+        drawn.getContext('2d').putImageData(new ImageData(pixels, width, height), 0, 0);
+        document.getElementById('icon').href = drawn.toDataURL('image/png');
+      }
+      page.state = 'running';
+      layout();
+    },
+    draw: function (heap) {
+      var at = module._tipsograph_web_frame();
+      var pixels = new Uint8ClampedArray(heap.slice(at, at + kPanelWidth * kPanelHeight * 4).buffer);
+      context.putImageData(new ImageData(pixels, kPanelWidth, kPanelHeight), 0, 0);
+      if (canvas.hidden) canvas.hidden = false;
+      page.framesDrawn += 1;
+      page.lastDrawn = performance.now();
+      if (page.framesDrawn === 1) page.firstDrawn = page.lastDrawn;
+    },
+    box: function (title, text) {
+      page.boxes += 1;
+      box.querySelector('h1').textContent = title;
+      box.querySelector('p').textContent = text;
+      box.showModal();
+    },
+  };
+  // Each box shown is answered once, by its OK or by the page's end.
+  var boxesAnswered = 0;
+  function answerBox() {
+    if (boxesAnswered >= page.boxes) return;
+    boxesAnswered = page.boxes;
+    if (box.open) box.close();
+    if (module && page.state !== 'ended') module._tipsograph_web_box_closed();
+  }
+  box.addEventListener('close', answerBox);
+  box.addEventListener('cancel', function (event) { event.preventDefault(); });
+
+  function storageReport(what, detail) {
+    page.storage.push([what, detail]);
+    if (what === 'aside') {
+      say('The stored settings could not be read. They were set aside (as "' + detail +
+          '" in this site\'s storage) and Tipsograph started with its defaults.', false);
+    } else if (what === 'failed') {
+      say('Tipsograph could not store its settings in this browser: ' + detail, false);
+    }
+  }
+
+  function ended(text) {
+    page.state = 'ended';
+    canvas.hidden = true;
+    if (box.open) box.close();
+    say(text, true, function () { location.reload(); }, 'Start again');
+  }
+
+  // Runs the program; the promise settles when it has ended.
+  function start() {
+    page.state = 'starting';
+    say('', false);
+    return new Promise(function (resolve) {
+      module = window.Module = {
+        print: function (line) { console.log(line); },
+        printErr: function (line) { console.warn(line); },
+        onStorage: storageReport,
+        onExit: function () {
+          ended(page.endedByHide ? 'Tipsograph was ended when the page was hidden; its log is saved.'
+                                 : 'Tipsograph has ended.');
+          resolve();
+        },
+        onAbort: function (what) {
+          ended('Tipsograph stopped on an error: ' + what);
+          resolve();
+        },
+      };
+      var script = document.createElement('script');
+      script.src = kProgram;
+      script.onerror = function () { ended('Tipsograph could not be loaded.'); resolve(); };
+      document.body.appendChild(script);
+    });
+  }
+
+  // The page's hide is the last moment a browser promises to run it: the
+  // program is ended the normal way then, so that its log is saved. This
+  // thread waits for the end, running the program's queued calls itself.
+  function endNow() {
+    if (page.state !== 'running') return;
+    page.endedByHide = true;
+    answerBox();
+    module._tipsograph_web_input(kind.close, 0, 0, 0, 0);
+    var deadline = performance.now() + kEndPatience;
+    while (!module._tipsograph_web_ended() && performance.now() < deadline) {
+      module._tipsograph_web_pump();
+    }
+  }
+  document.addEventListener('visibilitychange', function () {
+    if (document.visibilityState === 'hidden') {
+      endNow();
+    } else if (page.endedByHide) {
+      location.reload();
+    }
+  });
+  window.addEventListener('pagehide', endNow);
+
+  if (!window.crossOriginIsolated || !navigator.locks) {
+    page.state = 'ended';
+    say('This page must be served with cross-origin isolation from a secure origin ' +
+        '(https, or this machine\'s own address); see the README.', true);
+    return;
+  }
+  navigator.locks.request(kLockName, { ifAvailable: true }, function (lock) {
+    if (lock) return start();
+    page.state = 'elsewhere';
+    say('Tipsograph is already open in another tab. It starts here when that tab is closed or hidden.', true);
+    navigator.locks.request(kLockName, start);
+    return undefined;
+  });
+})();

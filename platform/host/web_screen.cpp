@@ -1,0 +1,282 @@
+// The device screen in a browser page. The program runs off the page's own
+// thread (its main is a worker of the page), so everything here is called
+// from workers, while the page's script (web/page.js) owns the canvas and
+// the input: it calls the exported functions below on its own thread, and
+// this host reaches it only with calls queued to that thread, never with a
+// call that waits for it. A page that is closing cannot answer a waiting
+// call; it waits for the program to end instead (see tipsograph_web_pump).
+#include <emscripten.h>
+#include <emscripten/threading.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "host.h"
+
+namespace platform {
+namespace {
+
+// What the page can read of the host, by number (tipsograph_web_counter).
+enum Counter : int {
+  kEventsHandled = 0,  // input events taken and handled: the host thread waits again
+  kFramesShown = 1,    // frames that differed from the one before
+  kFramesOffered = 2,  // every Present
+  kFramesTaken = 3,    // the kFramesShown of the frame the page took last
+};
+
+std::atomic<uint32_t> g_counters[4];
+// Set once the process has run its exit handlers, the program's saves among
+// them; the closing page waits for it.
+std::atomic<int32_t> g_ended{0};
+
+void MarkEnded() {
+  g_ended.store(1);
+}
+
+// Made before every other static object of the process, so that its exit
+// handler is the first registered and runs last: after every static
+// destructor and exit handler of the program and its platform (the
+// registry's last commit among them).
+struct EndMarker {
+  EndMarker() { std::atexit(MarkEnded); }
+};
+__attribute__((init_priority(101))) EndMarker g_endMarker;
+
+class WebScreen final : public DeviceScreen {
+ public:
+  WebScreen() : shown_(kScreenPixels, 0), rgba_(kScreenPixels * 4, 0), page_(kScreenPixels * 4) {}
+
+  HRESULT Open(HWND window, const WCHAR* title, const IconImage& icon) override {
+    std::lock_guard lock(mutex_);
+    window_ = window;
+    open_ = true;
+    first_ = true;
+    // Kept for the process: the page reads them after this returns.
+    title_ = host::Utf8(title);
+    if (icon.rgba != nullptr && icon.width > 0 && icon.height > 0) {
+      icon_.assign(icon.rgba, icon.rgba + size_t(icon.width) * size_t(icon.height) * 4);
+      iconWidth_ = icon.width;
+      iconHeight_ = icon.height;
+    }
+    MAIN_THREAD_ASYNC_EM_ASM({ tipsographPage.opened(UTF8ToString($0), $1, $2, $3, HEAPU8); },
+                             title_.c_str(), icon_.empty() ? nullptr : icon_.data(), iconWidth_,
+                             iconHeight_);
+    return S_OK;
+  }
+
+  void Close() override {
+    std::lock_guard lock(mutex_);
+    open_ = false;
+    window_ = nullptr;
+    events_.clear();
+  }
+
+  bool IsOpen() const override {
+    std::lock_guard lock(mutex_);
+    return open_;
+  }
+
+  HWND Window() const override {
+    std::lock_guard lock(mutex_);
+    return window_;
+  }
+
+  ScreenLayout Layout() const override { return LayoutFor(ScreenRotation::None); }
+
+  // Any thread. A frame equal to the one shown goes no further; a changed
+  // one is converted for the canvas and the page is asked to draw it, once
+  // however many frames arrive before it does.
+  void Present(const uint16_t* framebuffer) override {
+    g_counters[kFramesOffered].fetch_add(1);
+    bool ask = false;
+    {
+      std::lock_guard lock(mutex_);
+      host::ToPortrait(framebuffer, Layout(), scratch_);
+      if (!first_ && std::memcmp(scratch_, shown_.data(), sizeof scratch_) == 0) {
+        woken_ = true;
+      } else {
+        first_ = false;
+        std::memcpy(shown_.data(), scratch_, sizeof scratch_);
+        for (size_t i = 0; i < kScreenPixels; ++i) {
+          const uint32_t p = scratch_[i];
+          uint8_t* out = &rgba_[i * 4];
+          out[0] = Expand(p >> 11, 5);
+          out[1] = Expand((p >> 5) & 0x3F, 6);
+          out[2] = Expand(p & 0x1F, 5);
+          out[3] = 255;
+        }
+        g_counters[kFramesShown].fetch_add(1);
+        ask = !drawAsked_;
+        drawAsked_ = true;
+        woken_ = true;
+      }
+    }
+    wake_.notify_all();
+    if (ask) MAIN_THREAD_ASYNC_EM_ASM({ tipsographPage.draw(HEAPU8); });
+  }
+
+  bool PollEvent(HostEvent* event) override {
+    std::lock_guard lock(mutex_);
+    if (events_.empty()) return false;
+    *event = events_.front();
+    events_.pop_front();
+    ++taken_;
+    return true;
+  }
+
+  // The host thread comes back here once it has handled what it took.
+  void WaitForEvents(DWORD timeoutMs) override {
+    std::unique_lock lock(mutex_);
+    g_counters[kEventsHandled].store(taken_);
+    auto ready = [this] { return woken_ || !events_.empty(); };
+    if (timeoutMs == INFINITE) {
+      wake_.wait(lock, ready);
+    } else {
+      wake_.wait_for(lock, std::chrono::milliseconds(timeoutMs), ready);
+    }
+    woken_ = false;
+  }
+
+  void Wake() override {
+    {
+      std::lock_guard lock(mutex_);
+      woken_ = true;
+    }
+    wake_.notify_all();
+  }
+
+  void Raise() override {}
+
+  // The page shows a dialog over the screen; this thread waits for its OK.
+  void ShowMessageBox(const WCHAR* title, const WCHAR* text) override {
+    const std::string boxTitle = host::Utf8(title);
+    const std::string boxText = host::Utf8(text);
+    std::unique_lock lock(mutex_);
+    const uint64_t ticket = ++boxesShown_;
+    MAIN_THREAD_ASYNC_EM_ASM({ tipsographPage.box(UTF8ToString($0), UTF8ToString($1)); },
+                             boxTitle.c_str(), boxText.c_str());
+    box_.wait(lock, [&] { return boxesClosed_ >= ticket; });
+  }
+
+  int Scale() const override { return scale_.load(); }
+
+  // The page's side, on the page's thread.
+
+  void Input(const HostEvent& event) {
+    {
+      std::lock_guard lock(mutex_);
+      if (!open_) return;
+      events_.push_back(event);
+    }
+    wake_.notify_all();
+  }
+
+  const uint8_t* TakeFrame() {
+    std::lock_guard lock(mutex_);
+    drawAsked_ = false;
+    g_counters[kFramesTaken].store(g_counters[kFramesShown].load());
+    std::memcpy(page_.data(), rgba_.data(), page_.size());
+    return page_.data();
+  }
+
+  void BoxClosed() {
+    {
+      std::lock_guard lock(mutex_);
+      ++boxesClosed_;
+    }
+    box_.notify_all();
+  }
+
+  void SetScale(int scale) { scale_.store(scale < 1 ? 1 : scale); }
+
+ private:
+  static uint8_t Expand(uint32_t value, int bits) {
+    return uint8_t((value << (8 - bits)) | (value >> (2 * bits - 8)));
+  }
+
+  mutable std::mutex mutex_;
+  std::condition_variable wake_;
+  std::condition_variable box_;
+  std::deque<HostEvent> events_;
+  uint16_t scratch_[kScreenPixels];
+  std::vector<uint16_t> shown_;  // the frame on the canvas, portrait RGB 5-6-5
+  std::vector<uint8_t> rgba_;    // the same for the canvas, RGBA
+  std::vector<uint8_t> page_;    // the page's copy, read on the page's thread only
+  std::string title_;
+  std::vector<uint8_t> icon_;
+  int32_t iconWidth_ = 0;
+  int32_t iconHeight_ = 0;
+  HWND window_ = nullptr;
+  uint32_t taken_ = 0;
+  uint64_t boxesShown_ = 0;
+  uint64_t boxesClosed_ = 0;
+  std::atomic<int> scale_{1};
+  bool open_ = false;
+  bool first_ = true;
+  bool drawAsked_ = false;
+  bool woken_ = false;
+};
+
+WebScreen& Screen() {
+  static WebScreen* screen = new WebScreen;  // outlives every thread
+  return *screen;
+}
+
+}  // namespace
+
+namespace host {
+DeviceScreen& Web() {
+  return Screen();
+}
+}  // namespace host
+}  // namespace platform
+
+// The functions the page calls.
+extern "C" {
+
+// kind: a platform::HostEvent::Kind as a number.
+EMSCRIPTEN_KEEPALIVE void tipsograph_web_input(int kind, int x, int y, int key, int repeat) {
+  using Kind = platform::HostEvent::Kind;
+  if (kind < int(Kind::StylusDown) || kind > int(Kind::Close)) return;
+  platform::Screen().Input(
+      platform::HostEvent{Kind(kind), int32_t(x), int32_t(y), uint32_t(key), repeat != 0});
+}
+
+// The latest frame as 240x320 RGBA bytes, valid until the next call.
+EMSCRIPTEN_KEEPALIVE const uint8_t* tipsograph_web_frame() {
+  return platform::Screen().TakeFrame();
+}
+
+EMSCRIPTEN_KEEPALIVE void tipsograph_web_box_closed() {
+  platform::Screen().BoxClosed();
+}
+
+EMSCRIPTEN_KEEPALIVE void tipsograph_web_set_scale(int scale) {
+  platform::Screen().SetScale(scale);
+}
+
+EMSCRIPTEN_KEEPALIVE uint32_t tipsograph_web_counter(int which) {
+  if (which < 0 || which >= int(std::size(platform::g_counters))) return 0;
+  return platform::g_counters[which].load();
+}
+
+EMSCRIPTEN_KEEPALIVE int tipsograph_web_ended() {
+  return platform::g_ended.load();
+}
+
+// The closing page's wait: while it spins, the calls that the program's
+// threads queue for the page's thread (file writes, console lines) are run
+// here, so that the program can end and save without the page returning to
+// the browser.
+EMSCRIPTEN_KEEPALIVE void tipsograph_web_pump() {
+  emscripten_main_thread_process_queued_calls();
+}
+}

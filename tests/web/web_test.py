@@ -1,0 +1,247 @@
+#!/usr/bin/python3
+"""The web form in headless chromium: its frames against the headless
+desktop host's, the desktop's end-to-end taps through pointer events, the
+log kept across reloads and a closed tab, one running copy per browser, and
+a damaged stored file.
+
+    web_test.py SITE SCREENSHOT_TOOL
+"""
+
+import os
+import sys
+import time
+import unittest
+
+from selenium.webdriver.common.by import By
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import webpage  # noqa: E402
+from webpage import Headless, Page, Server, frame_difference, registry_text  # noqa: E402
+
+SITE = None
+TOOL = None
+
+MAN, WOMAN = 1, 0
+SIXTEEN = [(1080 + 20 * i, 10 + i, i % 2) for i in range(16)]
+LOGS = {
+    'first start': None,
+    'the man of 70 kg with one drink': registry_text(MAN, 70, [(735, 20, 1)]),
+    'the woman of 60 kg with three drinks': registry_text(
+        WOMAN, 60, [(1200, 30, 0), (1230, 30, 0), (1260, 30, 0)]),
+    'sixteen drinks': registry_text(WOMAN, 60, SIXTEEN),
+}
+
+# The desktop end-to-end test's controls, in panel pixels.
+ADD = (172, 309)
+TIME_UP = (183, 248)
+TIME_DOWN = (195, 248)
+GRAMS_UP = (183, 269)
+MEAL = (222, 255)
+WEIGHT_UP = (108, 6)
+WEIGHT_DOWN = (108, 16)
+MALE = (7, 11)
+FEMALE = (22, 11)
+CLOSE = (228, 12)
+
+
+def row_delete(k):
+    return (5, 248 + 9 * k)
+
+
+def row_edit(k):
+    return (13, 248 + 9 * k)
+
+
+FIRST_RUN = [ADD, TIME_UP, TIME_UP, TIME_DOWN, MEAL, ADD, GRAMS_UP, GRAMS_UP, ADD, row_edit(1),
+             TIME_DOWN, ADD, row_delete(0), WEIGHT_UP, WEIGHT_UP, WEIGHT_DOWN, FEMALE]
+SECOND_RUN = [MALE, row_delete(2), row_delete(2), row_edit(5)]
+
+
+class WebTest(unittest.TestCase):
+    server = None
+    headless = None
+
+    @classmethod
+    def setUpClass(cls):
+        cls.server = Server(SITE)
+        cls.headless = Headless(TOOL)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.server.close()
+
+    def setUp(self):
+        self.page = Page(self.server.url)
+
+    def tearDown(self):
+        if not getattr(self._outcome, "success", True):
+            try:
+                for line in self.page.console()[-20:]:
+                    print('  console:', line)
+            except Exception:  # the browser may be gone
+                pass
+        self.page.close()
+
+    def assertFrame(self, got, want, what):
+        difference = frame_difference(got, want)
+        self.assertIsNone(difference, f'{what}: the canvas is not the headless frame: {difference}')
+
+    def end_with_close_button(self):
+        self.page.tap(*CLOSE, wait=False)
+        webpage.wait_for(lambda: self.page.state() == 'ended', 'the program to end')
+
+    def test_frames_equal_the_headless_hosts(self):
+        for what, text in LOGS.items():
+            with self.subTest(what):
+                want = self.headless.frame_for(text)
+                self.page.store(text)
+                self.page.open()
+                self.assertFrame(self.page.settled_frame(), want, what)
+
+    def test_desktop_taps_leave_the_same_registry_text(self):
+        want = self.headless.sessions(FIRST_RUN, SECOND_RUN)
+        self.assertIn('"nbmoment"="2"', want[1])
+        for scale, viewport in ((1, (240, 320)), (3, (760, 1000))):
+            with self.subTest(scale=scale):
+                self.page.store(None)
+                self.page.viewport(*viewport)
+                for run, taps in enumerate((FIRST_RUN, SECOND_RUN)):
+                    if run == 0:
+                        self.page.open()
+                    else:  # the ended page's own restart
+                        self.page.driver.find_element(By.CSS_SELECTOR, '#note button').click()
+                        self.page.wait_running()
+                    self.assertEqual(self.page.js('return tipsograph.scale;'), scale)
+                    for tap in taps:
+                        self.page.tap(*tap)
+                    self.end_with_close_button()
+                    self.assertIn('has ended', self.page.js(
+                        'return document.getElementById("note").textContent;'))
+                    self.assertEqual(self.page.stored(), want[run], f'after run {run + 1}')
+
+    def test_a_reload_brings_the_log_back(self):
+        self.page.store(None)
+        self.page.open()
+        self.page.tap(*ADD)
+        self.page.tap(*FEMALE)
+        self.page.driver.refresh()
+        self.page.wait_running()
+        text = self.page.stored()
+        self.assertEqual(text, registry_text(WOMAN, 70, [(735, 20, 1), (720, 10, 1)]))
+        self.assertFrame(self.page.settled_frame(), self.headless.frame_for(text), 'after reload')
+
+    def test_a_tab_closed_right_after_a_tap_keeps_it(self):
+        self.page.store(None)
+        first = self.page.driver.current_window_handle
+        self.page.driver.switch_to.new_window('tab')
+        self.page.open()
+        self.page.tap(*ADD, wait=False)
+        self.page.driver.close()
+        self.page.driver.switch_to.window(first)
+        self.page.open()
+        self.assertEqual(self.page.stored(),
+                         registry_text(MAN, 70, [(735, 20, 1), (720, 10, 1)]))
+
+    def test_a_second_tab_finds_it_open_elsewhere(self):
+        self.page.store(None)
+        self.page.open()
+        first = self.page.driver.current_window_handle
+        self.page.driver.switch_to.new_window('window')
+        second = self.page.driver.current_window_handle
+        self.page.driver.get(self.server.url)
+        webpage.wait_for(lambda: self.page.state() == 'elsewhere', 'the second tab to wait')
+        self.assertIn('already open in another tab',
+                      self.page.js('return document.getElementById("note").textContent;'))
+        self.assertTrue(self.page.js('return document.getElementById("screen").hidden;'))
+
+        self.page.driver.switch_to.window(first)
+        self.assertEqual(self.page.state(), 'running')
+        shown = self.page.counter(webpage.SHOWN)
+        self.page.tap(*ADD)
+        webpage.wait_for(lambda: self.page.counter(webpage.SHOWN) > shown, 'the tap to show')
+        self.page.driver.close()
+
+        # With the first gone, the second starts, with what the first saved.
+        self.page.driver.switch_to.window(second)
+        self.page.wait_running()
+        self.assertEqual(self.page.stored(),
+                         registry_text(MAN, 70, [(735, 20, 1), (720, 10, 1)]))
+
+    def test_a_damaged_stored_file_is_set_aside(self):
+        damaged = 'Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\n\xff\x00"x"=\n'
+        self.page.store(damaged)
+        self.page.open()
+        self.assertFrame(self.page.settled_frame(), self.headless.frame_for(None), 'defaults')
+        keys = self.page.storage_keys()
+        aside = [k for k in keys if k.startswith(webpage.ASIDE_PREFIX)]
+        self.assertEqual(len(aside), 1, keys)
+        self.assertIn('registry.reg.unreadable-', aside[0])
+        self.assertEqual(self.page.stored(aside[0]), damaged)
+        self.assertIsNone(self.page.stored())
+        note = self.page.js('return document.getElementById("note").textContent;')
+        self.assertIn('could not be read', note)
+        self.assertIn(aside[0], note)
+        # The program then saves its defaults afresh, the damaged file untouched.
+        self.end_with_close_button()
+        self.assertEqual(self.page.stored(), registry_text(MAN, 70, [(735, 20, 1)]))
+        self.assertEqual(self.page.stored(aside[0]), damaged)
+
+
+class ErrorBoxTest(unittest.TestCase):
+    """A device program that shows one error box on the web host."""
+
+    def test_the_error_box_is_a_dialog_that_the_program_waits_for(self):
+        server = Server(os.path.join(os.path.dirname(os.path.abspath(SITE)), 'site-probe'))
+        page = Page(server.url)
+        try:
+            lines = []
+
+            def console_has(text):
+                lines.extend(page.console())
+                return any(text in line for line in lines)
+
+            page.driver.get(server.url)
+            webpage.wait_for(lambda: page.js('return document.getElementById("box").open;'),
+                             'the box to open')
+            self.assertEqual(page.js('var b = document.getElementById("box");'
+                                     'return [b.querySelector("h1").textContent,'
+                                     '        b.querySelector("p").textContent];'),
+                             ['Error', 'The display could not be opened.'])
+            self.assertTrue(console_has('probe: showing the box'))
+            # For a while, the program stays in the box: nothing it does
+            # after the box happens.
+            for _ in range(10):
+                self.assertFalse(console_has('probe: the box returned'))
+                self.assertNotEqual(page.state(), 'ended')
+                time.sleep(0.1)
+            page.driver.find_element(By.CSS_SELECTOR, '#box button').click()
+            webpage.wait_for(lambda: console_has('probe: the box returned'), 'the box to return')
+            webpage.wait_for(lambda: page.state() == 'ended', 'the program to end')
+            self.assertFalse(page.js('return document.getElementById("box").open;'))
+        finally:
+            page.close()
+            server.close()
+
+
+def main():
+    global SITE, TOOL
+    if len(sys.argv) < 3:
+        print(__doc__, file=sys.stderr)
+        return 2
+    SITE, TOOL = sys.argv[1], sys.argv[2]
+    tests = [test for case in (WebTest, ErrorBoxTest)
+             for test in unittest.defaultTestLoader.loadTestsFromTestCase(case)]
+    # Further arguments pick the tests whose names hold one of them.
+    if len(sys.argv) > 3:
+        tests = [t for t in tests if any(n in t.id() for n in sys.argv[3:])]
+    suite = unittest.TestSuite(tests)
+    result = unittest.TextTestRunner(verbosity=2).run(suite)
+    # A failed subtest counts its test once.
+    failed = len({getattr(test, 'test_case', test).id()
+                  for test, _ in result.failures + result.errors})
+    print(f'web: {result.testsRun - failed} passed, {failed} failed')
+    return 0 if result.wasSuccessful() and result.testsRun > 0 else 1
+
+
+if __name__ == '__main__':
+    sys.exit(main())

@@ -1,0 +1,229 @@
+"""The web form under a real browser: the site served as make web-run
+serves it, headless chromium driven through its driver, and the headless
+desktop host's frames and registry files to compare it with. Shared by the
+browser tests and the browser measurements."""
+
+import base64
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+SERVER = os.path.join(ROOT, 'tools', 'web', 'serve.py')
+
+WIDTH = 240
+HEIGHT = 320
+# A wait longer than this means the condition will not come: the machine
+# may be loaded, so it is generous.
+PATIENCE = 60.0
+
+REGISTRY_HEADER = ('Windows Registry Editor Version 5.00\n\n'
+                   '[HKEY_CURRENT_USER\\Software\\Morvel\\Tipsograph]\n')
+STORAGE_KEY = 'tipsograph/registry.reg'
+ASIDE_PREFIX = 'tipsograph/aside/'
+
+# The numbers of the web host's counters (web_screen.cpp).
+HANDLED, SHOWN, OFFERED, TAKEN = 0, 1, 2, 3
+# A frame under way when input lands still shows the old state; this many
+# frames after it show the new one (as the screenshot tool waits).
+FRAMES_AFTER_INPUT = 3
+
+
+def registry_text(sex, weight, drinks):
+    """The registry file the program writes for this log."""
+    lines = [f'"nbmoment"="{len(drinks)}"']
+    lines += [f'"data_{i}"="{t}/{g}/{m}"' for i, (t, g, m) in enumerate(drinks)]
+    lines += [f'"weight"="{weight}"', f'"sex"="{sex}"']
+    return REGISTRY_HEADER + '\n'.join(lines) + '\n\n'
+
+
+def wait_for(condition, what, patience=PATIENCE):
+    """Polls condition until it returns something true, and returns that."""
+    deadline = time.monotonic() + patience
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise AssertionError(f'timed out waiting for {what}')
+        time.sleep(0.02)
+
+
+class Server:
+    """serve.py on a free port of 127.0.0.1."""
+
+    def __init__(self, site):
+        self.process = subprocess.Popen(
+            [sys.executable, SERVER, site, '--port', '0'], stdout=subprocess.PIPE, text=True)
+        line = self.process.stdout.readline()
+        if 'http://' not in line:
+            self.process.kill()
+            raise RuntimeError(f'the server did not start: {line!r}')
+        self.url = line.split()[-1].replace('localhost', '127.0.0.1')
+
+    def close(self):
+        self.process.terminate()
+        self.process.wait(timeout=30)
+
+
+class Headless:
+    """The desktop program on the headless host (the screenshot tool)."""
+
+    def __init__(self, tool):
+        self.tool = tool
+
+    def run(self, config, taps=(), scale=1):
+        """Runs the program once with config as XDG_CONFIG_HOME; returns its
+        last frame as RGB bytes."""
+        with tempfile.TemporaryDirectory() as scratch:
+            png = os.path.join(scratch, 'frame.png')
+            command = [self.tool, png, '--config', config, '--scale', str(scale)]
+            for x, y in taps:
+                command += ['--tap', f'{x},{y}']
+            subprocess.run(command, check=True, timeout=120, stdout=subprocess.DEVNULL)
+            return subprocess.run(['convert', png, '-depth', '8', 'rgb:-'], check=True,
+                                  capture_output=True, timeout=60).stdout
+
+    def frame_for(self, text):
+        """The first start's frame with this registry file (None: no file)."""
+        with tempfile.TemporaryDirectory() as config:
+            if text is not None:
+                os.makedirs(os.path.join(config, 'tipsograph'))
+                with open(os.path.join(config, 'tipsograph', 'registry.reg'), 'wb') as f:
+                    f.write(text.encode('latin-1'))
+            return self.run(config)
+
+    def sessions(self, *tap_lists):
+        """Runs the program once per list of taps from the same settings;
+        returns the registry file after each run."""
+        texts = []
+        with tempfile.TemporaryDirectory() as config:
+            for taps in tap_lists:
+                self.run(config, taps)
+                with open(os.path.join(config, 'tipsograph', 'registry.reg'), 'rb') as f:
+                    texts.append(f.read().decode('latin-1'))
+        return texts
+
+
+def chromium_driver(width=480, height=640, scale_factor=1):
+    options = webdriver.ChromeOptions()
+    for argument in ('--headless=new', '--no-sandbox', '--disable-gpu', '--disable-dev-shm-usage',
+                     '--no-first-run', '--mute-audio', f'--window-size={width},{height}'):
+        options.add_argument(argument)
+    options.set_capability('goog:loggingPrefs', {'browser': 'ALL'})
+    driver_path = shutil.which('chromedriver') or '/usr/bin/chromedriver'
+    driver = webdriver.Chrome(service=Service(driver_path), options=options)
+    driver.set_script_timeout(PATIENCE)
+    return driver
+
+
+class Page:
+    """One browser with the site; the current tab is the driver's."""
+
+    def __init__(self, url):
+        self.url = url
+        self.driver = chromium_driver()
+
+    def close(self):
+        self.driver.quit()
+
+    def js(self, script, *args):
+        return self.driver.execute_script(script, *args)
+
+    def viewport(self, width, height):
+        """Makes the viewport width x height CSS pixels, one device pixel each."""
+        self.driver.execute_cdp_cmd('Emulation.setDeviceMetricsOverride', {
+            'width': width, 'height': height, 'deviceScaleFactor': 1, 'mobile': False})
+
+    def store(self, text):
+        """Puts a registry file (None: none) into the site's storage before
+        the program starts: written from a document of the site that does
+        not run it."""
+        self.driver.get(self.url + 'favicon.ico')
+        self.js('localStorage.clear(); if (arguments[0] !== null) '
+                'localStorage.setItem(arguments[1], arguments[0]);', text, STORAGE_KEY)
+
+    def stored(self, key=STORAGE_KEY):
+        return self.js('return localStorage.getItem(arguments[0]);', key)
+
+    def storage_keys(self):
+        return self.js('return Object.keys(localStorage).sort();')
+
+    def state(self):
+        return self.js('return window.tipsograph ? tipsograph.state : null;')
+
+    def open(self):
+        self.driver.get(self.url)
+        self.wait_running()
+
+    def wait_running(self):
+        wait_for(lambda: self.js('return window.tipsograph && tipsograph.state === "running" && '
+                                 'tipsograph.framesDrawn > 0;'), 'the program to show a frame')
+
+    def counter(self, which):
+        return self.js('return Module._tipsograph_web_counter(arguments[0]);', which)
+
+    def settled_frame(self):
+        """The canvas as RGB bytes, once the program has offered a few frames
+        since now and the page has drawn the last one that changed."""
+        base = self.counter(OFFERED)
+
+        def settled():
+            return self.js(
+                'var M = window.Module;'
+                'if (tipsograph.state !== "running") return null;'
+                'if (M._tipsograph_web_counter(2) < arguments[0]) return null;'
+                'if (M._tipsograph_web_counter(3) !== M._tipsograph_web_counter(1)) return null;'
+                'var d = document.getElementById("screen").getContext("2d")'
+                '    .getImageData(0, 0, 240, 320).data;'
+                'var parts = [];'
+                'for (var i = 0; i < d.length; i += 4) '
+                '  parts.push(String.fromCharCode(d[i], d[i + 1], d[i + 2]));'
+                'return btoa(parts.join(""));', base + FRAMES_AFTER_INPUT)
+
+        return base64.b64decode(wait_for(settled, 'a settled frame'))
+
+    def canvas_box(self):
+        """The canvas's left, top and CSS pixels per panel pixel."""
+        return self.js('var r = document.getElementById("screen").getBoundingClientRect();'
+                       'return [r.left, r.top, r.width / 240, r.height / 320];')
+
+    def tap(self, x, y, wait=True):
+        """Presses and lifts the mouse on the middle of panel pixel (x, y),
+        then waits until the program has handled it."""
+        left, top, sx, sy = self.canvas_box()
+        px, py = left + (x + 0.5) * sx, top + (y + 0.5) * sy
+        for kind in ('mouseMoved', 'mousePressed', 'mouseReleased'):
+            event = {'type': kind, 'x': px, 'y': py}
+            if kind != 'mouseMoved':
+                event.update(button='left', clickCount=1)
+            self.driver.execute_cdp_cmd('Input.dispatchMouseEvent', event)
+        if wait:
+            self.wait_handled()
+
+    def wait_handled(self):
+        wait_for(lambda: self.js('return Module._tipsograph_web_counter(0) >= tipsograph.sent;'),
+                 'the program to handle its input')
+
+    def console(self):
+        return [entry['message'] for entry in self.driver.get_log('browser')]
+
+
+def frame_difference(got, want):
+    """None when equal, else where the first difference is."""
+    if len(got) != len(want):
+        return f'{len(got)} bytes against {len(want)}'
+    for i in range(0, len(want), 3):
+        if got[i:i + 3] != want[i:i + 3]:
+            n = i // 3
+            count = sum(got[j:j + 3] != want[j:j + 3] for j in range(0, len(want), 3))
+            return (f'{count} pixels differ, first at ({n % WIDTH}, {n // WIDTH}): '
+                    f'{tuple(got[i:i + 3])} against {tuple(want[i:i + 3])}')
+    return None
