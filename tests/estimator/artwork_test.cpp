@@ -21,6 +21,8 @@
 
 extern const platform::ResourceModule kExecutableResources;
 
+#include "support/app_fixture.h"
+
 namespace {
 
 constexpr uint16_t kKey = 0xF81F;
@@ -76,10 +78,7 @@ class ArtworkTest : public ::testing::Test {
   Pixels sprites;
 
   void SetUp() override {
-    FrameConfig config{};
-    config.appName = u"Tipsograph";
-    config.framesPerSecond = 20;
-    app = std::make_unique<CTipsographApp>(&config);
+    app = testsupport::MakeApp();
     ASSERT_EQ(app->OnCreateSurfaces(nullptr, platform::InstanceOf(kExecutableResources)), 0);
     background = Read(app->background);
     sprites = Read(app->sprites);

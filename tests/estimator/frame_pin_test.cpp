@@ -21,6 +21,8 @@
 
 extern const platform::ResourceModule kExecutableResources;
 
+#include "support/app_fixture.h"
+
 namespace {
 
 // FNV-1a over the pixels in logical order, row by row.
@@ -90,10 +92,7 @@ class FramePinTest : public ::testing::Test {
   CGapiSurface screen;
 
   void SetUp() override {
-    FrameConfig config{};
-    config.appName = u"Tipsograph";
-    config.framesPerSecond = 20;
-    app = std::make_unique<CTipsographApp>(&config);
+    app = testsupport::MakeApp();
     ASSERT_EQ(app->OnCreateSurfaces(nullptr, platform::InstanceOf(kExecutableResources)), 0);
     ASSERT_GE(screen.CreateSurface(240, 320), 0);
   }

@@ -22,6 +22,8 @@
 #include "kit/kit_access.h"
 #include "support/temp_config.h"
 
+#include "support/app_fixture.h"
+
 namespace {
 
 constexpr int kW = 240;
@@ -162,10 +164,7 @@ class RenderTest : public ::testing::Test {
   CGapiSurface screen;
 
   void SetUp() override {
-    FrameConfig config{};
-    config.appName = u"Tipsograph";
-    config.framesPerSecond = 20;
-    app = std::make_unique<CTipsographApp>(&config);
+    app = testsupport::MakeApp();
     ASSERT_GE(screen.CreateSurface(kW, kH), 0);
   }
 
