@@ -14,7 +14,6 @@
 
 #include "estimator/TipsographApp.h"
 #include "support/temp_config.h"
-
 #include "support/app_fixture.h"
 
 namespace {

@@ -18,10 +18,9 @@
 #include "estimator/TipsographApp.h"
 #include "frame/gapikit.h"
 #include "support/temp_config.h"
+#include "support/app_fixture.h"
 
 extern const platform::ResourceModule kExecutableResources;
-
-#include "support/app_fixture.h"
 
 namespace {
 

@@ -15,7 +15,6 @@
 #include "estimator/Report.h"
 #include "estimator/TipsographApp.h"
 #include "support/temp_config.h"
-
 #include "support/app_fixture.h"
 
 namespace {

@@ -21,7 +21,6 @@
 #include <vector>
 
 #include "helpers/child_process.h"
-
 #include "support/scoped_env.h"
 
 namespace {

@@ -22,9 +22,9 @@
 
 #include <gtest/gtest.h>
 
-extern char** environ;
-
 #include "support/scoped_env.h"
+
+extern char** environ;
 
 namespace {
 
