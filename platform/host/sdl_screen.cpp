@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "host.h"
+#include "x11_errors.h"
 
 namespace platform {
 namespace {
@@ -111,6 +112,9 @@ class SdlScreen final : public DeviceScreen {
     // to drawing off screen, where nobody sees the window. SDL_VIDEODRIVER
     // in the environment still decides.
     SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11,wayland", SDL_HINT_DEFAULT);
+    // Before SDL's video starts: SDL keeps the handler it finds and puts it
+    // back when its video ends, which is when that late error is read.
+    host::IgnoreLateWakeupErrors();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       std::fprintf(stderr, "tipsograph: no display: %s\n", SDL_GetError());
       return E_FAIL;
