@@ -118,6 +118,7 @@ web-run: web
 test-web: web
 	cmake --build build -j $(JOBS) --target screenshot
 	/usr/bin/python3 tests/web/web_test.py build-web/site build/tools/screenshot/screenshot
+	/usr/bin/python3 tests/web/offline_test.py build-web/site build/tools/screenshot/screenshot
 
 bench-web: web
 	cmake --build build -j $(JOBS) --target screenshot

@@ -4,7 +4,7 @@ identifier into the page's script and the service worker, and the list of
 the site's files with their SHA-256 into the worker, so that the worker
 caches exactly this build and a browser tells one build from the next.
 
-    site.py FILES SITE
+    make_site.py FILES SITE
 
 FILES is a folder holding every file of the site, page.js and sw.js as
 written (with their placeholders); SITE is made anew with the same files,
@@ -26,12 +26,12 @@ def build_site(source, site):
     names = sorted(os.listdir(source))
     for name in STAMPED:
         if name not in names:
-            raise SystemExit(f'site.py: {source} has no {name}')
+            raise SystemExit(f'make_site.py: {source} has no {name}')
     contents = {}
     for name in names:
         path = os.path.join(source, name)
         if not os.path.isfile(path):
-            raise SystemExit(f'site.py: {path} is not a file')
+            raise SystemExit(f'make_site.py: {path} is not a file')
         with open(path, 'rb') as f:
             contents[name] = f.read()
 
@@ -42,12 +42,12 @@ def build_site(source, site):
 
     for name in STAMPED:
         if BUILD.encode() not in contents[name]:
-            raise SystemExit(f'site.py: {name} has no {BUILD}')
+            raise SystemExit(f'make_site.py: {name} has no {BUILD}')
         contents[name] = contents[name].replace(BUILD.encode(), build.encode())
     digests = {name: hashlib.sha256(data).hexdigest()
                for name, data in contents.items() if name != 'sw.js'}
     if FILES.encode() not in contents['sw.js']:
-        raise SystemExit(f'site.py: sw.js has no {FILES}')
+        raise SystemExit(f'make_site.py: sw.js has no {FILES}')
     contents['sw.js'] = contents['sw.js'].replace(
         FILES.encode(), json.dumps(digests, indent=2, sort_keys=True).encode())
 
@@ -68,7 +68,7 @@ def main():
     if len(sys.argv) != 3:
         print(__doc__, file=sys.stderr)
         return 2
-    print(f'site.py: build {build_site(sys.argv[1], sys.argv[2])} in {sys.argv[2]}')
+    print(f'make_site.py: build {build_site(sys.argv[1], sys.argv[2])} in {sys.argv[2]}')
     return 0
 
 
