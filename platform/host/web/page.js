@@ -14,6 +14,8 @@
   // The longest a start waits to learn whether the host has a newer build
   // (a network that takes longer starts the build at hand).
   var kUpdatePatience = 3000;
+  // And the longest it waits for a newer build found to be fetched whole.
+  var kInstallPatience = 30000;
   var kIsolating = 'tipsograph/isolating';
   // The program's script: the page's own tag may name another one.
   var kProgram = (document.currentScript && document.currentScript.dataset.program) ||
@@ -291,21 +293,24 @@
     });
   }
 
-  // Settles after at most kUpdatePatience with the registration's new
-  // build installed and waiting, if the host has one.
+  // Settles with the registration's new build installed and waiting, if the
+  // host has one: the check for it takes at most kUpdatePatience, and a new
+  // build found is given kInstallPatience to arrive.
   function newerBuild(registration) {
-    var timeout = new Promise(function (resolve) { setTimeout(resolve, kUpdatePatience); });
+    function within(patience, promise) {
+      return Promise.race([promise, new Promise(function (resolve) {
+        setTimeout(resolve, patience);
+      })]);
+    }
     var check = registration.update().catch(function () {
       // No network: the build at hand it is.
-    }).then(function () {
-      if (registration.installing) {
-        page.state = 'updating';
-        say('Updating Tipsograph…', true);
-        return installed(registration.installing);
-      }
-      return undefined;
     });
-    return Promise.race([check, timeout]).then(function () { return registration.waiting; });
+    return within(kUpdatePatience, check).then(function () {
+      if (!registration.installing) return undefined;
+      page.state = 'updating';
+      say('Updating Tipsograph…', true);
+      return within(kInstallPatience, installed(registration.installing));
+    }).then(function () { return registration.waiting; });
   }
 
   // The site's service worker keeps the site for offline use and isolates
