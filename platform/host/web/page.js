@@ -65,8 +65,8 @@
   // The screen fills the width or the height of the clear area, whichever
   // it reaches first. A whole number of device pixels per panel pixel keeps
   // the pixels crisp: that is taken while it still fills kCrispShare of the
-  // side it is limited by, and below one panel pixel a device pixel, the
-  // largest size that fits.
+  // side the screen is limited by. Where not even one device pixel per
+  // panel pixel fits, the screen is shrunk to fit.
   var kCrispShare = 0.9;
   function layout() {
     var ratio = window.devicePixelRatio || 1;
