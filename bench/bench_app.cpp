@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/TipsographConfig.h"
 #include "bench_util.h"
 #include "estimator/TipsographApp.h"
 #include "settings/Settings.h"
@@ -25,14 +26,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 FrameConfig AppConfig() {
-  FrameConfig config{};
-  config.instance = platform::InstanceOf(kExecutableResources);
-  config.appName = u"Tipsograph";
-  config.framesPerSecond = 20;
-  config.displayFlags = 0x1000;
-  config.displayMode = 1;
-  config.iconId = 101;
-  return config;
+  return TipsographConfig(platform::InstanceOf(kExecutableResources));
 }
 
 // Sixteen drinks of 30 g over the evening, a woman of 55 kg: the band and

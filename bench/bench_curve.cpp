@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "app/TipsographConfig.h"
 #include "bench_util.h"
 #include "estimator/TipsographApp.h"
 
@@ -13,9 +14,7 @@ namespace {
 // The application loads and saves its log in the registry file of the
 // benchmark's private home.
 std::unique_ptr<CTipsographApp> MakeApp() {
-  FrameConfig config{};
-  config.appName = u"Tipsograph";
-  config.framesPerSecond = 20;
+  FrameConfig config = TipsographConfig(nullptr);
   return std::make_unique<CTipsographApp>(&config);
 }
 

@@ -9,6 +9,7 @@
 
 #include <platform/resources.h>
 
+#include "app/TipsographConfig.h"
 #include "bench_util.h"
 #include "estimator/TipsographApp.h"
 
@@ -48,9 +49,7 @@ void MakeFont(CGapiBitmapFont& font) {
 }
 
 std::unique_ptr<CTipsographApp> MakeApp() {
-  FrameConfig config{};
-  config.appName = u"Tipsograph";
-  config.framesPerSecond = 20;
+  FrameConfig config = TipsographConfig(nullptr);
   auto app = std::make_unique<CTipsographApp>(&config);
   app->background.CreateSurface(240, 320);
   Paint(app->background, 0x2104);
@@ -105,9 +104,7 @@ BENCHMARK(BM_FrameSixteenDrinks);
 // The same sixteen drinks with the program's own artwork and font, as the
 // running program draws them.
 void BM_FrameSixteenDrinksProductArtwork(benchmark::State& state) {
-  FrameConfig config{};
-  config.appName = u"Tipsograph";
-  config.framesPerSecond = 20;
+  FrameConfig config = TipsographConfig(nullptr);
   CTipsographApp app(&config);
   app.OnCreateSurfaces(nullptr, platform::InstanceOf(kExecutableResources));
   RunSixteenDrinks(state, app);

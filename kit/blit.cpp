@@ -111,6 +111,7 @@ __attribute__((always_inline)) inline void CopyKeyedRows(const kit::View& d, int
   }
 }
 
+#if defined(__x86_64__) || defined(__i386__)
 // The same, built for AVX2 as well: twice the pixels a step where the
 // processor has it, chosen once at run time.
 __attribute__((target("avx2"))) void CopyKeyedAvx2(const kit::View& d, int32_t dx, int32_t dy,
@@ -128,6 +129,13 @@ void CopyKeyed(const kit::View& d, int32_t dx, int32_t dy, const kit::View& s, i
     CopyKeyedRows(d, dx, dy, s, sx, sy, w, h, key);
   }
 }
+#else
+// Elsewhere (the browser's WebAssembly, say) the compiler's own vectors.
+void CopyKeyed(const kit::View& d, int32_t dx, int32_t dy, const kit::View& s, int32_t sx,
+               int32_t sy, int32_t w, int32_t h, uint16_t key) {
+  CopyKeyedRows(d, dx, dy, s, sx, sy, w, h, key);
+}
+#endif
 
 }  // namespace
 

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+#include "../src/utf8.h"
+
 namespace platform::host {
 
 // The two hosts, each made on first use and kept for the process.
@@ -24,8 +26,9 @@ void SelectHeadless();
 // words, rows top down). The layout must come from LayoutFor.
 void ToPortrait(const uint16_t* framebuffer, const ScreenLayout& layout, uint16_t* portrait);
 
-// UTF-16 to UTF-8; unpaired surrogates become U+FFFD. Null gives "".
-std::string Utf8(const WCHAR* text);
+// UTF-16 to UTF-8 for the desktop's and the page's texts (unpaired
+// surrogates become U+FFFD, null gives "").
+using text::Utf8;
 
 // Held while a message box is up. Every process forked meanwhile (a box
 // that SDL shows from a copy of the program, or a helper program it starts)

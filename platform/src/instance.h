@@ -22,10 +22,4 @@ bool RemoteAlive(HWND window);
 
 }  // namespace platform::instance
 
-namespace platform::signals {
-// Turns SIGINT, SIGTERM and SIGHUP into the close command of the main
-// window from now on. Idempotent.
-void Install();
-}  // namespace platform::signals
-
 #endif

@@ -1,6 +1,8 @@
 // Reading and editing the registry file's text.
 #include "registry_text.h"
 
+#include "utf8.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
@@ -130,21 +132,7 @@ bool ForEachCodePoint(std::u16string_view s, F f) {
 }
 
 void PutUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
+  text::AppendUtf8(out, c);
 }
 
 // The quoted form's body: UTF-8 with '\' and '"' escaped. The text is

@@ -1,7 +1,8 @@
 // SIGINT, SIGTERM and SIGHUP become the close command of the main window,
 // so the program ends the normal way. The handler only writes the signal's
 // number to a pipe; a small thread reads it and posts the message.
-#include "instance.h"
+#include <platform/signals.h>
+
 #include "kernel.h"
 #include "registry_file.h"
 #include "window.h"

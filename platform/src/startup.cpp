@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <platform/resources.h>
+#include <platform/signals.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -83,6 +84,7 @@ int AnswerCommandLine(int argc, char** argv) {
 int main(int argc, char** argv) {
   if (int status = AnswerCommandLine(argc, argv); status >= 0) return status;
   platform::SetExecutableModule(&kExecutableResources);
+  platform::signals::Install();
   static WCHAR commandLine[1] = {0};
   return WinMain(platform::InstanceOf(kExecutableResources), nullptr, commandLine, 1);
 }

@@ -279,7 +279,6 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
   }
 
   if (parent == nullptr) {
-    platform::signals::Install();
     platform::instance::Publish(handle);
   }
   if (style & WS_VISIBLE) {

@@ -6,7 +6,7 @@ if(NOT X11_FOUND)
   return()
 endif()
 add_executable(sdl_host_probe ${CMAKE_CURRENT_LIST_DIR}/sdl_host_probe.cpp)
-target_link_libraries(sdl_host_probe PRIVATE platform Threads::Threads)
+target_link_libraries(sdl_host_probe PRIVATE platform_device Threads::Threads)
 add_executable(sdl_host_close ${CMAKE_CURRENT_LIST_DIR}/sdl_host_close.cpp)
 target_link_libraries(sdl_host_close PRIVATE X11::X11)
 add_test(NAME e2e_sdl_host

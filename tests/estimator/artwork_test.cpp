@@ -18,6 +18,8 @@
 #include "estimator/TipsographApp.h"
 #include "frame/gapikit.h"
 #include "support/temp_config.h"
+#include "support/app_fixture.h"
+#include "support/pictures.h"
 
 extern const platform::ResourceModule kExecutableResources;
 
@@ -27,27 +29,10 @@ constexpr uint16_t kKey = 0xF81F;
 constexpr uint16_t kBlack = 0x0000;
 constexpr uint16_t kWhite = 0xFFFF;
 
-struct Pixels {
-  int w = 0;
-  int h = 0;
-  std::vector<uint16_t> px;
-  uint16_t at(int x, int y) const { return px[size_t(y) * size_t(w) + size_t(x)]; }
-};
+using Pixels = testsupport::Picture;
 
 Pixels Read(CGapiSurface& surface) {
-  Pixels p;
-  GDBUFFERDESC d{};
-  if (surface.GetBuffer(&d) < 0) return p;
-  p.w = int(d.dwWidth);
-  p.h = int(d.dwHeight);
-  p.px.resize(size_t(p.w) * size_t(p.h));
-  const auto* origin = static_cast<const uint16_t*>(d.pBuffer);
-  for (int y = 0; y < p.h; ++y)
-    for (int x = 0; x < p.w; ++x)
-      p.px[size_t(y) * size_t(p.w) + size_t(x)] =
-          origin[ptrdiff_t(y) * (d.lYPitch / 2) + ptrdiff_t(x) * (d.lXPitch / 2)];
-  surface.ReleaseBuffer();
-  return p;
+  return testsupport::ReadPicture(surface);
 }
 
 std::string Hex(uint16_t colour) {
@@ -76,10 +61,7 @@ class ArtworkTest : public ::testing::Test {
   Pixels sprites;
 
   void SetUp() override {
-    FrameConfig config{};
-    config.appName = u"Tipsograph";
-    config.framesPerSecond = 20;
-    app = std::make_unique<CTipsographApp>(&config);
+    app = testsupport::MakeApp();
     ASSERT_EQ(app->OnCreateSurfaces(nullptr, platform::InstanceOf(kExecutableResources)), 0);
     background = Read(app->background);
     sprites = Read(app->sprites);

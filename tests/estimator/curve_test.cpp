@@ -14,6 +14,7 @@
 
 #include "estimator/TipsographApp.h"
 #include "support/temp_config.h"
+#include "support/app_fixture.h"
 
 namespace {
 
@@ -33,12 +34,7 @@ class CurveTest : public ::testing::Test {
   testsupport::TempConfigHome home;
   std::unique_ptr<CTipsographApp> app;
 
-  void SetUp() override {
-    FrameConfig config{};
-    config.appName = u"Tipsograph";
-    config.framesPerSecond = 20;
-    app = std::make_unique<CTipsographApp>(&config);
-  }
+  void SetUp() override { app = testsupport::MakeApp(); }
 
   // Sets the live log as the controls would leave it and computes.
   void Compute(Person person, const std::vector<DrinkEntry>& drinks) {

@@ -18,6 +18,7 @@
 #include "estimator/TipsographApp.h"
 #include "frame/gapikit.h"
 #include "support/temp_config.h"
+#include "support/app_fixture.h"
 
 extern const platform::ResourceModule kExecutableResources;
 
@@ -90,10 +91,7 @@ class FramePinTest : public ::testing::Test {
   CGapiSurface screen;
 
   void SetUp() override {
-    FrameConfig config{};
-    config.appName = u"Tipsograph";
-    config.framesPerSecond = 20;
-    app = std::make_unique<CTipsographApp>(&config);
+    app = testsupport::MakeApp();
     ASSERT_EQ(app->OnCreateSurfaces(nullptr, platform::InstanceOf(kExecutableResources)), 0);
     ASSERT_GE(screen.CreateSurface(240, 320), 0);
   }

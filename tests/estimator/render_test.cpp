@@ -21,6 +21,8 @@
 #include "frame/gapikit.h"
 #include "kit/kit_access.h"
 #include "support/temp_config.h"
+#include "support/app_fixture.h"
+#include "support/pictures.h"
 
 namespace {
 
@@ -48,39 +50,16 @@ constexpr RECT kSpritePlate = {1, 10, 33, 42};
 constexpr RECT kSpriteMaleSelected = {37, 1, 67, 24};
 constexpr RECT kSpriteFemaleSelected = {68, 1, 98, 24};
 
-// A copy of a surface's pixels in logical order, whatever its layout.
-struct Picture {
-  int w = 0;
-  int h = 0;
-  std::vector<uint16_t> px;
-  uint16_t at(int x, int y) const { return px[size_t(y) * w + x]; }
-};
+using testsupport::Picture;
 
 Picture Read(CGapiSurface& surface) {
-  GDBUFFERDESC d{};
-  EXPECT_GE(surface.GetBuffer(&d), 0);
-  Picture p{int(d.dwWidth), int(d.dwHeight), std::vector<uint16_t>(size_t(d.dwWidth) * d.dwHeight)};
-  const auto* origin = static_cast<const uint16_t*>(d.pBuffer);
-  for (int y = 0; y < p.h; ++y) {
-    for (int x = 0; x < p.w; ++x) {
-      p.px[size_t(y) * p.w + x] =
-          origin[ptrdiff_t(y) * (d.lYPitch / 2) + ptrdiff_t(x) * (d.lXPitch / 2)];
-    }
-  }
-  surface.ReleaseBuffer();
+  Picture p = testsupport::ReadPicture(surface);
+  EXPECT_FALSE(p.px.empty());
   return p;
 }
 
-// Writes one colour to a rectangle (right and bottom outside).
 void Paint(CGapiSurface& surface, RECT r, uint16_t colour) {
-  GDBUFFERDESC d{};
-  ASSERT_GE(surface.GetBuffer(&d), 0);
-  auto* origin = static_cast<uint16_t*>(d.pBuffer);
-  for (LONG y = r.top; y < r.bottom; ++y) {
-    for (LONG x = r.left; x < r.right; ++x)
-      origin[y * (d.lYPitch / 2) + x * (d.lXPitch / 2)] = colour;
-  }
-  surface.ReleaseBuffer();
+  ASSERT_TRUE(testsupport::PaintRect(surface, r, colour));
 }
 
 // The font strip: cell i (code 32 + i) is the run of four white marks at
@@ -162,10 +141,7 @@ class RenderTest : public ::testing::Test {
   CGapiSurface screen;
 
   void SetUp() override {
-    FrameConfig config{};
-    config.appName = u"Tipsograph";
-    config.framesPerSecond = 20;
-    app = std::make_unique<CTipsographApp>(&config);
+    app = testsupport::MakeApp();
     ASSERT_GE(screen.CreateSurface(kW, kH), 0);
   }
 

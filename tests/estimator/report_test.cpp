@@ -15,17 +15,12 @@
 #include "estimator/Report.h"
 #include "estimator/TipsographApp.h"
 #include "support/temp_config.h"
+#include "support/app_fixture.h"
 
 namespace {
 
 DrinkLogView Log(int32_t sex, int32_t weightKg, const std::vector<DrinkEntry>& drinks) {
-  DrinkLogView log{};
-  log.sex = sex;
-  log.weightKg = weightKg;
-  log.limit = 500;
-  log.drinkCount = int32_t(drinks.size());
-  std::copy(drinks.begin(), drinks.end(), log.drinks);
-  return log;
+  return testsupport::LogOf(sex, weightKg, drinks);
 }
 
 std::vector<int32_t> Head(const CurveReport& report, size_t count) {
@@ -195,12 +190,7 @@ class ReportAgainstChartTest : public ::testing::Test {
   testsupport::TempConfigHome home;
   std::unique_ptr<CTipsographApp> app;
 
-  void SetUp() override {
-    FrameConfig config{};
-    config.appName = u"Tipsograph";
-    config.framesPerSecond = 20;
-    app = std::make_unique<CTipsographApp>(&config);
-  }
+  void SetUp() override { app = testsupport::MakeApp(); }
 
   std::vector<int32_t> Chart(const DrinkLogView& log) {
     app->sex = log.sex;

@@ -18,6 +18,7 @@
 
 #include "fakes/fake_kit.h"
 #include "frame/FrameApp.h"
+#include "support/queue.h"
 
 namespace frametest {
 
@@ -129,14 +130,7 @@ inline bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 10000) 
   return true;
 }
 
-// A run ends with its window destroyed, which leaves WM_QUIT in the main
-// thread's queue; on the device the process ends there, but a test that
-// runs again must not see it.
-inline void DrainQueue() {
-  MSG message;
-  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-  }
-}
+using testsupport::DrainQueue;
 
 inline std::string Narrow(const WCHAR* text) {
   std::string out;

@@ -16,10 +16,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "helpers/child_process.h"
+#include "support/scoped_env.h"
 
 namespace {
 
@@ -69,18 +71,11 @@ class Instance : public testing::Test {
     std::string pattern = (std::filesystem::temp_directory_path() / "instance-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     runtime_ = pattern;
-    const char* old = std::getenv("XDG_RUNTIME_DIR");
-    hadOld_ = old != nullptr;
-    if (hadOld_) old_ = old;
-    setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
+    runtimeDir_.emplace("XDG_RUNTIME_DIR", runtime_);
   }
   void TearDown() override {
     platform::shell::ResetForTesting();
-    if (hadOld_) {
-      setenv("XDG_RUNTIME_DIR", old_.c_str(), 1);
-    } else {
-      unsetenv("XDG_RUNTIME_DIR");
-    }
+    runtimeDir_.reset();
     std::filesystem::remove_all(runtime_);
   }
 
@@ -109,8 +104,7 @@ class Instance : public testing::Test {
   static inline std::vector<int> activations_;
 
   std::string runtime_;
-  std::string old_;
-  bool hadOld_ = false;
+  std::optional<testsupport::ScopedEnv> runtimeDir_;
 };
 
 TEST_F(Instance, SecondProcessFindsTheWindowAndBringsItToTheFront) {

@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/queue.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -21,11 +23,7 @@ long long MsSince(Clock::time_point start) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
 }
 
-void DrainQueue() {
-  MSG message;
-  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-  }
-}
+using testsupport::DrainQueue;
 
 // Waits until n threads are in a wait on handle, or the hang bound passes.
 bool ReachesWaiting(HANDLE handle, int n) {

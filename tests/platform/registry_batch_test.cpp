@@ -16,10 +16,13 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "support/scoped_env.h"
 
 extern char** environ;
 
@@ -109,26 +112,19 @@ class RegistryBatchTest : public ::testing::Test {
     std::string pattern = ::testing::TempDir() + "registry-batch-XXXXXX";
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     root_ = pattern;
-    if (const char* old = std::getenv("XDG_CONFIG_HOME")) saved_ = old;
-    hadSaved_ = std::getenv("XDG_CONFIG_HOME") != nullptr;
-    setenv("XDG_CONFIG_HOME", root_.c_str(), 1);
+    configHome_.emplace("XDG_CONFIG_HOME", root_);
     std::filesystem::create_directories(Folder());
   }
   void TearDown() override {
     RegFlushKey(HKEY_CURRENT_USER);
-    if (hadSaved_) {
-      setenv("XDG_CONFIG_HOME", saved_.c_str(), 1);
-    } else {
-      unsetenv("XDG_CONFIG_HOME");
-    }
+    configHome_.reset();
     std::filesystem::remove_all(root_);
   }
   std::string Folder() const { return root_ + "/tipsograph"; }
   std::string File() const { return Folder() + "/registry.reg"; }
 
   std::string root_;
-  std::string saved_;
-  bool hadSaved_ = false;
+  std::optional<testsupport::ScopedEnv> configHome_;
 };
 
 const char kLog[] =

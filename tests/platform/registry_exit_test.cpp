@@ -28,6 +28,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include "support/line_reader.h"
 
 extern char** environ;
 
@@ -127,26 +128,7 @@ class Helper {
   pid_t Pid() const { return pid_; }
 
   // The next line of the helper's output, "" when none comes in time.
-  std::string ReadLine(int timeoutMs = 20000) {
-    auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-      size_t end = buffer_.find('\n');
-      if (end != std::string::npos) {
-        std::string line = buffer_.substr(0, end);
-        buffer_.erase(0, end + 1);
-        return line;
-      }
-      auto left =
-          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-      if (left <= 0) return "";
-      pollfd p{out_, POLLIN, 0};
-      if (poll(&p, 1, int(left)) <= 0) continue;
-      char chunk[256];
-      ssize_t n = read(out_, chunk, sizeof chunk);
-      if (n <= 0) return "";
-      buffer_.append(chunk, size_t(n));
-    }
-  }
+  std::string ReadLine(int timeoutMs = 20000) { return lines_.ReadLine(out_, timeoutMs); }
 
   // waitpid's status; -1 when the helper does not end within the bound.
   int Wait(int timeoutMs = 30000) {
@@ -167,7 +149,7 @@ class Helper {
   pid_t pid_ = -1;
   int out_ = -1;
   bool reaped_ = false;
-  std::string buffer_;
+  testsupport::LineReader lines_;
 };
 
 class ExitSaveTest : public ::testing::Test {
@@ -210,8 +192,7 @@ class ExitSaveTest : public ::testing::Test {
     return names;
   }
 
-  std::unique_ptr<Helper> Start(const std::string& tag, int copy = 0,
-                                const BeforeExec& before = {},
+  std::unique_ptr<Helper> Start(const std::string& tag, int copy = 0, const BeforeExec& before = {},
                                 const std::vector<std::string>& launcher = {}) const {
     auto helper = std::make_unique<Helper>(
         std::vector<std::string>{"exit-save", tag, std::to_string(kEntries)},

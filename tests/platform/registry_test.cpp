@@ -16,11 +16,14 @@
 #include <functional>
 #include <random>
 #include <sstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "support/scoped_env.h"
 
 namespace {
 
@@ -93,17 +96,11 @@ class RegistryTest : public ::testing::Test {
     std::string pattern = ::testing::TempDir() + "registry-test-XXXXXX";
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     root_ = pattern;
-    if (const char* old = std::getenv("XDG_CONFIG_HOME")) saved_ = old;
-    hadSaved_ = std::getenv("XDG_CONFIG_HOME") != nullptr;
-    setenv("XDG_CONFIG_HOME", root_.c_str(), 1);
+    configHome_.emplace("XDG_CONFIG_HOME", root_);
   }
   void TearDown() override {
     RegFlushKey(HKEY_CURRENT_USER);  // nothing of this test goes to the next one's file
-    if (hadSaved_) {
-      setenv("XDG_CONFIG_HOME", saved_.c_str(), 1);
-    } else {
-      unsetenv("XDG_CONFIG_HOME");
-    }
+    configHome_.reset();
     std::filesystem::remove_all(root_);
   }
 
@@ -142,8 +139,7 @@ class RegistryTest : public ::testing::Test {
   }
 
   std::string root_;
-  std::string saved_;
-  bool hadSaved_ = false;
+  std::optional<testsupport::ScopedEnv> configHome_;
 };
 
 TEST_F(RegistryTest, FirstSaveWritesTheExpectedFile) {
@@ -588,25 +584,14 @@ TEST_F(RegistryTest, ThreadsOfOneProcessShareTheRegistry) {
 }
 
 TEST_F(RegistryTest, WithoutAnAbsoluteXdgConfigHomeTheFileIsUnderHome) {
-  const char* home = std::getenv("HOME");
-  std::string savedHome = home != nullptr ? home : "";
-  setenv("HOME", root_.c_str(), 1);
+  testsupport::ScopedEnv home("HOME", root_);
   const char* settings[] = {nullptr, "", "relative/config"};
   for (const char* xdg : settings) {
-    if (xdg == nullptr) {
-      unsetenv("XDG_CONFIG_HOME");
-    } else {
-      setenv("XDG_CONFIG_HOME", xdg, 1);
-    }
+    testsupport::ScopedEnv config("XDG_CONFIG_HOME", xdg);
     std::filesystem::remove_all(root_ + "/.config");
     EXPECT_EQ(Put(u"a", REG_SZ, Sz(u"1")), ERROR_SUCCESS);
     EXPECT_TRUE(std::filesystem::exists(root_ + "/.config/tipsograph/registry.reg"))
         << (xdg != nullptr ? xdg : "unset");
-  }
-  if (home != nullptr) {
-    setenv("HOME", savedHome.c_str(), 1);
-  } else {
-    unsetenv("HOME");
   }
   EXPECT_FALSE(std::filesystem::exists("relative"));
 }

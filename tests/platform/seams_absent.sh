@@ -11,8 +11,9 @@ set -u
 objects=$1
 shift
 IFS=: read -r -a files <<< "$objects"
-# The library's own functions and data (its state included), by name.
-forbidden=$(nm -C --defined-only "${files[@]}" | awk '$2 ~ /^[TtBbDdRr]$/ { $1 = ""; $2 = ""; print substr($0, 3) }' |
+# The library's own functions and state, by name (constants from shared
+# headers are in both, so read-only data is left out).
+forbidden=$(nm -C --defined-only "${files[@]}" | awk '$2 ~ /^[TtBbDd]$/ { $1 = ""; $2 = ""; print substr($0, 3) }' |
   grep -E '^(platform::|\(anonymous namespace\)::)' | grep -v '^platform::seams::' | sed 's/ \[clone .*\]$//' | sort -u)
 forbidden+=$'\nplatform::window::ResetAll()\nplatform::kernel::ResetInput()'
 [ -n "$forbidden" ] || { echo "FAIL: no functions found in the testing library"; exit 1; }

@@ -16,19 +16,14 @@
 #include "estimator/Report.h"
 #include "estimator/TipsographApp.h"
 #include "support/temp_config.h"
+#include "support/app_fixture.h"
 
 namespace {
 
 using nlohmann::json;
 
 DrinkLogView Log(int32_t sex, int32_t weightKg, const std::vector<DrinkEntry>& drinks) {
-  DrinkLogView log{};
-  log.sex = sex;
-  log.weightKg = weightKg;
-  log.limit = 500;
-  log.drinkCount = int32_t(drinks.size());
-  std::copy(drinks.begin(), drinks.end(), log.drinks);
-  return log;
+  return testsupport::LogOf(sex, weightKg, drinks);
 }
 
 const DrinkLogView kDefaultDrink = Log(1, 70, {{735, 20, 1}});

@@ -15,6 +15,8 @@
 #include <mutex>
 #include <thread>
 
+#include "app/TipsographConfig.h"
+
 extern const platform::ResourceModule kExecutableResources;
 
 namespace {
@@ -107,14 +109,7 @@ int TakeShot(const ShotRequest& request, const char* tool) {
 
   int status = 1;
   {
-    // As the program entry fills it.
-    FrameConfig frameConfig{};
-    frameConfig.instance = platform::InstanceOf(kExecutableResources);
-    frameConfig.appName = TEXT("Tipsograph");
-    frameConfig.framesPerSecond = 20;
-    frameConfig.displayFlags = 0x1000;
-    frameConfig.displayMode = 1;
-    frameConfig.iconId = 101;
+    FrameConfig frameConfig = TipsographConfig(platform::InstanceOf(kExecutableResources));
 
     CTipsographApp app(&frameConfig);
     if (request.log != nullptr) ShowLog(app, *request.log);

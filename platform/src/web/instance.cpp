@@ -3,7 +3,7 @@
 // browser's before it starts the program at all, so no window of another
 // copy can ever be found, and a page has no signals to turn into the close
 // command (its hide and close become that command in the web host).
-#include <platform/shell_state.h>
+#include <platform/signals.h>
 
 #include "../instance.h"
 
@@ -28,8 +28,3 @@ bool RemoteAlive(HWND) {
 namespace platform::signals {
 void Install() {}
 }  // namespace platform::signals
-
-namespace platform::shell {
-void SetTrustedUidForTesting(uint32_t) {}
-void ClearTrustedUidForTesting() {}
-}  // namespace platform::shell

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "support/line_reader.h"
+
 extern char** environ;
 
 namespace test_child {
@@ -66,27 +68,7 @@ class Child {
   pid_t Pid() const { return pid_; }
 
   // The next line, or "" when none comes within the bound.
-  std::string ReadLine(int timeoutMs = 10000) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-      size_t end = buffer_.find('\n');
-      if (end != std::string::npos) {
-        std::string line = buffer_.substr(0, end);
-        buffer_.erase(0, end + 1);
-        return line;
-      }
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                      deadline - std::chrono::steady_clock::now())
-                      .count();
-      if (left <= 0) return "";
-      pollfd p{out_, POLLIN, 0};
-      if (poll(&p, 1, int(left)) <= 0) continue;
-      char chunk[256];
-      ssize_t n = read(out_, chunk, sizeof chunk);
-      if (n <= 0) return "";
-      buffer_.append(chunk, size_t(n));
-    }
-  }
+  std::string ReadLine(int timeoutMs = 10000) { return lines_.ReadLine(out_, timeoutMs); }
 
   // Reads lines until one equals want; false if it never comes.
   bool Expect(const std::string& want) {
@@ -113,7 +95,7 @@ class Child {
   pid_t pid_ = -1;
   int out_ = -1;
   bool reaped_ = false;
-  std::string buffer_;
+  testsupport::LineReader lines_;
 };
 
 }  // namespace test_child

@@ -13,6 +13,8 @@
 //     held since it started (its own high-water mark, not its parent's).
 #include <windows.h>
 
+#include <platform/signals.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -114,6 +116,8 @@ int StartAndSave() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // As the start-up code of a device program does.
+  platform::signals::Install();
   if (argc == 4 && std::strcmp(argv[1], "exit-save") == 0)
     return ExitSave(argv[2], std::atoi(argv[3]));
   if (argc == 3 && std::strcmp(argv[1], "get") == 0) return Get(argv[2]);

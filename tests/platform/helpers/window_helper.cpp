@@ -15,6 +15,8 @@
 //     the window's messages are pumped as above.
 #include <windows.h>
 
+#include <platform/signals.h>
+
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -156,6 +158,8 @@ int Find(const std::u16string& className, const std::u16string& title) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // As the start-up code of a device program does.
+  platform::signals::Install();
   if (argc >= 4 && std::strcmp(argv[1], "window") == 0)
     return ShowAndPump(Wide(argv[2]), Wide(argv[3]),
                        argc >= 5 && std::strcmp(argv[4], "minimize") == 0);
