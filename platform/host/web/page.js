@@ -294,22 +294,33 @@
   }
 
   // Settles with the registration's new build installed and waiting, if the
-  // host has one: the check for it takes at most kUpdatePatience, and a new
-  // build found is given kInstallPatience to arrive.
+  // host has one: the host's worker is read for the build it names (at most
+  // kUpdatePatience), and a new build found is given kInstallPatience to
+  // arrive. The browser's own check of a worker can take seconds on its
+  // first go, so the page asks for it only when the host has another build.
   function newerBuild(registration) {
     function within(patience, promise) {
       return Promise.race([promise, new Promise(function (resolve) {
         setTimeout(resolve, patience);
       })]);
     }
-    var check = registration.update().catch(function () {
-      // No network: the build at hand it is.
+    var hosted = fetch('sw.js', { cache: 'no-store' }).then(function (response) {
+      return response.ok ? response.text() : '';
+    }).then(function (text) {
+      var named = /var kBuild = '([^']*)'/.exec(text);
+      return named && named[1] !== kBuild;
+    }).catch(function () {
+      return false;  // no network: the build at hand it is
     });
-    return within(kUpdatePatience, check).then(function () {
-      if (!registration.installing) return undefined;
+    return within(kUpdatePatience, hosted).then(function (another) {
+      if (!another) return undefined;
       page.state = 'updating';
       say('Updating Tipsograph…', true);
-      return within(kInstallPatience, installed(registration.installing));
+      return within(kInstallPatience, registration.update().then(function () {
+        return registration.installing ? installed(registration.installing) : undefined;
+      }).catch(function () {
+        // The new build could not be had whole: the next visit tries again.
+      }));
     }).then(function () { return registration.waiting; });
   }
 
@@ -331,10 +342,11 @@
     workers.addEventListener('controllerchange', function () {
       if (served || !window.crossOriginIsolated) reload();
     });
+    var isolating = !!sessionStorage.getItem(kIsolating);
     if (window.crossOriginIsolated) sessionStorage.removeItem(kIsolating);
     return workers.register('sw.js').then(function (registration) {
       if (!window.crossOriginIsolated) {
-        if (sessionStorage.getItem(kIsolating)) return run();
+        if (isolating) return run();
         return workers.ready.then(function () {
           sessionStorage.setItem(kIsolating, '1');
           reload();
