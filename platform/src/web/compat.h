@@ -45,12 +45,6 @@ class atomic_ref {
 }  // namespace std
 #endif
 
-// The kit asks the processor for its x86 vector forms at run time; a
-// WebAssembly machine has none of them.
-#if !defined(__x86_64__) && !defined(__i386__)
-#define __builtin_cpu_supports(feature) false
-#endif
-
 #ifndef RENAME_NOREPLACE
 #define RENAME_NOREPLACE (1 << 0)
 extern "C" int renameat2(int fromFolder, const char* from, int toFolder, const char* to,
