@@ -97,27 +97,33 @@ WEB_PORT ?= 8000
 WEB_LISTEN ?= 127.0.0.1
 web: setup
 	$(call CONFIGURE,build,RelWithDebInfo)
-	cmake --build build -j $(JOBS) --target rcc
+	cmake --build build -j $(JOBS) --target rcc artgen
 	tools/web/giflib_source.sh build-web/third_party
 	$(WEB_ENV) emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release \
 	  -DTIPSOGRAPH_RCC=$(CURDIR)/build/tools/rcc/rcc \
+	  -DTIPSOGRAPH_ARTGEN=$(CURDIR)/build/tools/artgen/artgen \
 	  -DTIPSOGRAPH_GIFLIB_SOURCE=$(CURDIR)/build-web/third_party/giflib >/dev/null
 	$(WEB_ENV) cmake --build build-web -j $(JOBS)
 
 # Serves the site on WEB_LISTEN:WEB_PORT (make web-run WEB_PORT=8080
 # WEB_LISTEN=0.0.0.0 for a phone on the same network; see the README).
+# WEB_NO_ISOLATION=1 leaves the isolation headers out, as a plain static
+# file host does: the site's service worker then isolates the page.
 web-run: web
 	/usr/bin/python3 tools/web/serve.py build-web/site --port $(WEB_PORT) --listen $(WEB_LISTEN) \
-	  $(if $(WEB_CERT),--cert $(WEB_CERT) --key $(WEB_KEY))
+	  $(if $(WEB_CERT),--cert $(WEB_CERT) --key $(WEB_KEY)) \
+	  $(if $(filter-out 0,$(WEB_NO_ISOLATION)),--no-isolation)
 
 # The web form in headless chromium, against the headless desktop host.
 test-web: web
 	cmake --build build -j $(JOBS) --target screenshot
 	/usr/bin/python3 tests/web/web_test.py build-web/site build/tools/screenshot/screenshot
+	/usr/bin/python3 tests/web/offline_test.py build-web/site build/tools/screenshot/screenshot
 
 bench-web: web
 	cmake --build build -j $(JOBS) --target screenshot
 	/usr/bin/python3 bench/web/measure.py build-web/site
+	/usr/bin/python3 bench/web/offline_start.py build-web/site
 
 # The whole suite on a brand-new minimal Debian 12 (root only): the proof
 # that the set-up above is complete. Not part of `make test`.

@@ -57,11 +57,14 @@ def wait_for(condition, what, patience=PATIENCE):
 
 
 class Server:
-    """serve.py on a free port of 127.0.0.1."""
+    """serve.py on a free port of 127.0.0.1 (or the given one); without
+    isolation, it serves as a plain static file host."""
 
-    def __init__(self, site):
-        self.process = subprocess.Popen(
-            [sys.executable, SERVER, site, '--port', '0'], stdout=subprocess.PIPE, text=True)
+    def __init__(self, site, isolation=True, port=0):
+        command = [sys.executable, SERVER, site, '--port', str(port)]
+        if not isolation:
+            command.append('--no-isolation')
+        self.process = subprocess.Popen(command, stdout=subprocess.PIPE, text=True)
         line = self.process.stdout.readline()
         if 'http://' not in line:
             self.process.kill()

@@ -229,6 +229,31 @@ const std::vector<IconShape>& IconShapes() {
   return kShapes;
 }
 
+const std::vector<IconShape>& MaskableIconShapes() {
+  // The glass shrunk about the square's middle by this much: its farthest
+  // corner then lies well within the kept circle.
+  constexpr double kShrink = 0.8;
+  constexpr double kMiddle = kIconUnits / 2;
+  static const std::vector<IconShape> kShapes = [] {
+    std::vector<IconShape> shapes = IconShapes();
+    shapes[0].x0 = shapes[0].y0 = 0;
+    shapes[0].x1 = shapes[0].y1 = kIconUnits;
+    shapes[0].corner = 0;
+    auto shrink = [](double v) { return kMiddle + (v - kMiddle) * kShrink; };
+    for (size_t i = 1; i < shapes.size(); ++i) {
+      IconShape& s = shapes[i];
+      s.x0 = shrink(s.x0);
+      s.y0 = shrink(s.y0);
+      s.x1 = shrink(s.x1);
+      s.y1 = shrink(s.y1);
+      s.corner *= kShrink;
+      if (s.cutAbove != 0) s.cutAbove = shrink(s.cutAbove);
+    }
+    return shapes;
+  }();
+  return kShapes;
+}
+
 bool Inside(const IconShape& shape, double x, double y) {
   if (shape.kind == IconShape::Kind::Box) {
     const double r = shape.corner;
@@ -241,7 +266,9 @@ bool Inside(const IconShape& shape, double x, double y) {
   return y >= shape.cutAbove && u * u + v * v <= 1;
 }
 
-IconImage MakeIcon(int size) {
+IconImage MakeIcon(int size) { return MakeIcon(size, IconShapes()); }
+
+IconImage MakeIcon(int size, const std::vector<IconShape>& shapes) {
   // Sampled 4x4 per pixel.
   IconImage icon;
   icon.size = size;
@@ -256,7 +283,7 @@ IconImage MakeIcon(int size) {
           double x = (px + (sx + 0.5) / n) * kIconUnits / size;
           double y = (py + (sy + 0.5) / n) * kIconUnits / size;
           const IconShape* top = nullptr;
-          for (const IconShape& shape : IconShapes())
+          for (const IconShape& shape : shapes)
             if (Inside(shape, x, y)) top = &shape;
           if (top == nullptr) continue;
           ++covered;

@@ -1,5 +1,6 @@
 // artgen DIR [--preview FILE.png]
 // artgen --icons DIR
+// artgen --web-icons DIR
 //
 // Writes background.gif, sprites.gif, font.gif and Tipsograph.ico into DIR.
 // The pictures are checked against what the program relies on before
@@ -10,6 +11,10 @@
 // the desktop's sizes (tipsograph-16.png ... tipsograph-256.png) and its
 // vector form (tipsograph.svg); the build makes these, nothing commits
 // them.
+//
+// --web-icons writes the web app's icons: the same icon at the sizes a
+// phone asks for (tipsograph-192.png, tipsograph-512.png) and its maskable
+// form, opaque to the edges (tipsograph-maskable-180.png, -192, -512).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -132,12 +137,14 @@ Image Preview(const Image& background, const Image& sprites) {
 int main(int argc, char** argv) {
   using namespace artgen;
   std::string dir, preview;
-  bool icons = false;
+  bool icons = false, webIcons = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--preview") == 0 && i + 1 < argc) {
       preview = argv[++i];
     } else if (std::strcmp(argv[i], "--icons") == 0) {
       icons = true;
+    } else if (std::strcmp(argv[i], "--web-icons") == 0) {
+      webIcons = true;
     } else if (dir.empty() && argv[i][0] != '-') {
       dir = argv[i];
     } else {
@@ -145,9 +152,25 @@ int main(int argc, char** argv) {
       break;
     }
   }
-  if (dir.empty() || (icons && !preview.empty())) {
-    std::fprintf(stderr, "usage: artgen DIR [--preview FILE.png]\n       artgen --icons DIR\n");
+  if (dir.empty() || (icons && webIcons) || ((icons || webIcons) && !preview.empty())) {
+    std::fprintf(stderr,
+                 "usage: artgen DIR [--preview FILE.png]\n       artgen --icons DIR\n"
+                 "       artgen --web-icons DIR\n");
     return 2;
+  }
+
+  if (webIcons) {
+    auto write = [&](const std::string& name, const IconImage& icon) {
+      if (!WritePng(dir + "/" + name, icon)) Fail("cannot write " + dir + "/" + name);
+    };
+    for (int size : kWebIconSizes) {
+      write("tipsograph-" + std::to_string(size) + ".png", MakeIcon(size));
+      write("tipsograph-maskable-" + std::to_string(size) + ".png",
+            MakeIcon(size, MaskableIconShapes()));
+    }
+    write("tipsograph-maskable-" + std::to_string(kTouchIconSize) + ".png",
+          MakeIcon(kTouchIconSize, MaskableIconShapes()));
+    return 0;
   }
 
   if (icons) {

@@ -3,7 +3,10 @@
 make the page cross-origin isolated (its threads need that).
 
     serve.py SITE [--port N] [--listen ADDRESS] [--cert FILE --key FILE]
+                  [--no-isolation]
 
+--no-isolation leaves those headers out, as a plain static file host does;
+the site's service worker then makes the page isolated itself.
 Listens on 127.0.0.1 unless --listen names another address (0.0.0.0 for
 every interface). A browser runs the page only from a secure origin: this
 machine's own address, or https, which --cert and --key turn on. --port 0
@@ -22,12 +25,14 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         '.js': 'text/javascript',
         '.wasm': 'application/wasm',
         '.ico': 'image/x-icon',
+        '.webmanifest': 'application/manifest+json',
     }
 
     def end_headers(self):
-        self.send_header('Cross-Origin-Opener-Policy', 'same-origin')
-        self.send_header('Cross-Origin-Embedder-Policy', 'require-corp')
-        self.send_header('Cross-Origin-Resource-Policy', 'same-origin')
+        if self.server.isolation:
+            self.send_header('Cross-Origin-Opener-Policy', 'same-origin')
+            self.send_header('Cross-Origin-Embedder-Policy', 'require-corp')
+            self.send_header('Cross-Origin-Resource-Policy', 'same-origin')
         self.send_header('Cache-Control', 'no-cache')
         super().end_headers()
 
@@ -43,6 +48,8 @@ def main():
     parser.add_argument('--listen', default='127.0.0.1')
     parser.add_argument('--cert')
     parser.add_argument('--key')
+    parser.add_argument('--no-isolation', action='store_true',
+                        help='send no cross-origin isolation headers')
     parser.add_argument('--verbose', action='store_true')
     options = parser.parse_args()
     if bool(options.cert) != bool(options.key):
@@ -51,6 +58,7 @@ def main():
     handler = functools.partial(Handler, directory=options.site)
     server = http.server.ThreadingHTTPServer((options.listen, options.port), handler)
     server.verbose = options.verbose
+    server.isolation = not options.no_isolation
     scheme = 'http'
     if options.cert:
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)

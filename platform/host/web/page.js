@@ -9,6 +9,14 @@
   var kind = { down: 0, up: 1, move: 2, keyDown: 3, keyUp: 4, close: 5 };
   // The longest a closing page waits for the program to save and end.
   var kEndPatience = 3000;
+  // This build of the site, stamped in when the site is put together.
+  var kBuild = '@BUILD@';
+  // The longest a start waits to learn whether the host has a newer build
+  // (a network that takes longer starts the build at hand).
+  var kUpdatePatience = 3000;
+  // And the longest it waits for a newer build found to be fetched whole.
+  var kInstallPatience = 30000;
+  var kIsolating = 'tipsograph/isolating';
   // The program's script: the page's own tag may name another one.
   var kProgram = (document.currentScript && document.currentScript.dataset.program) ||
       'tipsograph.js';
@@ -20,7 +28,8 @@
 
   // What the page shows of itself, read by people and by the tests.
   var page = window.tipsograph = {
-    state: 'waiting',  // waiting, elsewhere, starting, running, ended
+    build: kBuild,
+    state: 'waiting',  // waiting, updating, elsewhere, starting, running, ended
     scale: 1,
     framesDrawn: 0,
     firstDrawn: 0,     // performance.now() of the first
@@ -45,16 +54,30 @@
     }
   }
 
-  // The largest whole number of device pixels per panel pixel that fits;
-  // below one, the largest size that fits.
+  // What the phone's notch, rounded corners and home bar leave clear.
+  var safe = document.getElementById('safe');
+  function insets() {
+    var style = getComputedStyle(safe);
+    return [style.paddingTop, style.paddingRight, style.paddingBottom, style.paddingLeft]
+        .map(function (v) { return parseFloat(v) || 0; });
+  }
+
+  // The screen fills the width or the height of the clear area, whichever
+  // it reaches first. A whole number of device pixels per panel pixel keeps
+  // the pixels crisp: that is taken while it still fills kCrispShare of the
+  // side the screen is limited by. Where not even one device pixel per
+  // panel pixel fits, the screen is shrunk to fit.
+  var kCrispShare = 0.9;
   function layout() {
     var ratio = window.devicePixelRatio || 1;
-    var width = window.innerWidth;
-    var height = window.innerHeight;
+    var clear = insets();
+    var width = Math.max(0, window.innerWidth - clear[1] - clear[3]);
+    var height = Math.max(0, window.innerHeight - clear[0] - clear[2]);
     var fit = Math.min(width * ratio / kPanelWidth, height * ratio / kPanelHeight);
-    var scale = fit >= 1 ? Math.floor(fit) : fit;
-    canvas.style.width = (kPanelWidth * scale / ratio) + 'px';
-    canvas.style.height = (kPanelHeight * scale / ratio) + 'px';
+    var whole = Math.floor(fit);
+    var scale = fit >= 1 && whole / fit >= kCrispShare ? whole : fit;
+    canvas.style.width = (Math.floor(kPanelWidth * scale) / ratio) + 'px';
+    canvas.style.height = (Math.floor(kPanelHeight * scale) / ratio) + 'px';
     page.scale = scale;
     if (module && module._tipsograph_web_set_scale) {
       module._tipsograph_web_set_scale(Math.max(1, Math.floor(scale)));
@@ -243,17 +266,108 @@
   });
   window.addEventListener('pagehide', endNow);
 
-  if (!window.crossOriginIsolated || !navigator.locks) {
-    page.state = 'ended';
-    say('This page must be served with cross-origin isolation from a secure origin ' +
-        '(https, or this machine\'s own address); see the README.', true);
-    return;
+  function run() {
+    if (!window.crossOriginIsolated || !navigator.locks) {
+      page.state = 'ended';
+      say('This page must be served with cross-origin isolation from a secure origin ' +
+          '(https, or this machine\'s own address); see the README.', true);
+      return;
+    }
+    navigator.locks.request(kLockName, { ifAvailable: true }, function (lock) {
+      if (lock) return start();
+      page.state = 'elsewhere';
+      say('Tipsograph is already open in another tab. It starts here when that tab is closed or hidden.', true);
+      navigator.locks.request(kLockName, start);
+      return undefined;
+    });
   }
-  navigator.locks.request(kLockName, { ifAvailable: true }, function (lock) {
-    if (lock) return start();
-    page.state = 'elsewhere';
-    say('Tipsograph is already open in another tab. It starts here when that tab is closed or hidden.', true);
-    navigator.locks.request(kLockName, start);
-    return undefined;
-  });
+
+  // Settles once a worker being installed is installed, or has failed.
+  function installed(worker) {
+    return new Promise(function (resolve) {
+      function check() {
+        if (worker.state !== 'installing') resolve();
+      }
+      worker.addEventListener('statechange', check);
+      check();
+    });
+  }
+
+  // Settles with the registration's new build installed and waiting, if the
+  // host has one: the host's worker is read for the build it names (at most
+  // kUpdatePatience), and a new build found is given kInstallPatience to
+  // arrive. The browser's own check of a worker can take seconds on its
+  // first go, so the page asks for it only when the host has another build.
+  function newerBuild(registration) {
+    function within(patience, promise) {
+      return Promise.race([promise, new Promise(function (resolve) {
+        setTimeout(resolve, patience);
+      })]);
+    }
+    var hosted = fetch('sw.js', { cache: 'no-store' }).then(function (response) {
+      return response.ok ? response.text() : '';
+    }).then(function (text) {
+      var named = /var kBuild = '([^']*)'/.exec(text);
+      return named && named[1] !== kBuild;
+    }).catch(function () {
+      return false;  // no network: the build at hand it is
+    });
+    return within(kUpdatePatience, hosted).then(function (another) {
+      if (!another) return undefined;
+      page.state = 'updating';
+      say('Updating Tipsograph…', true);
+      return within(kInstallPatience, registration.update().then(function () {
+        return registration.installing ? installed(registration.installing) : undefined;
+      }).catch(function () {
+        // The new build could not be had whole: the next visit tries again.
+      }));
+    }).then(function () { return registration.waiting; });
+  }
+
+  // The site's service worker keeps the site for offline use and isolates
+  // the page where the host does not. A page that the worker does not yet
+  // serve and that is not isolated is loaded once more through the worker;
+  // a page of one build hands over to a newer one before its program starts,
+  // and a page whose worker is replaced by another build's (from another
+  // tab) is loaded again, so that no page runs on the files of two builds.
+  function serve() {
+    var workers = navigator.serviceWorker;
+    var served = !!workers.controller;
+    var reloading = false;
+    function reload() {
+      if (reloading) return;
+      reloading = true;
+      location.reload();
+    }
+    workers.addEventListener('controllerchange', function () {
+      if (served || !window.crossOriginIsolated) reload();
+    });
+    var isolating = !!sessionStorage.getItem(kIsolating);
+    if (window.crossOriginIsolated) sessionStorage.removeItem(kIsolating);
+    return workers.register('sw.js').then(function (registration) {
+      if (!window.crossOriginIsolated) {
+        if (isolating) return run();
+        return workers.ready.then(function () {
+          sessionStorage.setItem(kIsolating, '1');
+          reload();
+        });
+      }
+      if (!served) return run();
+      return newerBuild(registration).then(function (waiting) {
+        if (!waiting) return run();
+        page.state = 'updating';
+        waiting.postMessage('take-over');
+        return undefined;  // the change of worker reloads the page
+      });
+    });
+  }
+
+  if (!('serviceWorker' in navigator)) {
+    run();
+  } else {
+    serve().catch(function (error) {
+      console.warn('Tipsograph: the site\'s service worker: ' + error);
+      if (page.state === 'waiting' || page.state === 'updating') run();
+    });
+  }
 })();

@@ -1,0 +1,341 @@
+#!/usr/bin/python3
+"""The web form as an installed web app in headless chromium: isolated by
+its service worker on a host that sends no isolation headers, started
+offline with its stored log, replaced whole by a new build on the next
+visit (and not by half of one), its manifest valid and the site
+installable, and the whole site small.
+
+    offline_test.py SITE SCREENSHOT_TOOL
+
+SITE's sibling site-files/ holds the files the site was made from, from
+which the tests make another build.
+"""
+
+import gzip
+import json
+import os
+import shutil
+import sys
+import tempfile
+import unittest
+import urllib.request
+
+from selenium.common.exceptions import WebDriverException
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import webpage  # noqa: E402
+from webpage import Headless, Page, Server, frame_difference, registry_text  # noqa: E402
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(HERE)), 'tools', 'web'))
+import make_site  # noqa: E402
+
+SITE = None
+TOOL = None
+
+MAN = 1
+ADD = (172, 309)
+CLOSE = (228, 12)
+# The first start's log with one drink added by ADD.
+TWO_DRINKS = registry_text(MAN, 70, [(735, 20, 1), (720, 10, 1)])
+# The whole site, every file compressed, stays under this.
+SIZE_BUDGET = 1024 * 1024
+
+
+def build_of(site):
+    """The build identifier stamped into a site's worker."""
+    with open(os.path.join(site, 'sw.js')) as f:
+        for line in f:
+            if line.startswith('var kBuild = '):
+                return line.split("'")[1]
+    raise AssertionError(f'{site}/sw.js names no build')
+
+
+class WebAppTest(unittest.TestCase):
+    headless = None
+
+    @classmethod
+    def setUpClass(cls):
+        cls.headless = Headless(TOOL)
+
+    def setUp(self):
+        self.scratch = tempfile.mkdtemp(prefix='tipsograph-webapp-')
+        self.servers = []
+        self.page = None
+
+    def tearDown(self):
+        if self.page is not None:
+            if not getattr(self._outcome, 'success', True):
+                try:
+                    for line in self.page.console()[-20:]:
+                        print('  console:', line)
+                except Exception:  # the browser may be gone
+                    pass
+            self.page.close()
+        for server in self.servers:
+            server.close()
+        shutil.rmtree(self.scratch, ignore_errors=True)
+
+    def serve(self, site, isolation=False):
+        server = Server(site, isolation=isolation)
+        self.servers.append(server)
+        if self.page is None:
+            self.page = Page(server.url)
+        return server
+
+    def stop(self, server):
+        server.close()
+        self.servers.remove(server)
+
+    def js(self, script, *args):
+        """The script's value, or None while the page is being loaded anew."""
+        try:
+            return self.page.js(script, *args)
+        except WebDriverException:
+            return None
+
+    def wait_running(self, what='the program to show a frame'):
+        webpage.wait_for(lambda: self.js(
+            'return window.tipsograph && tipsograph.state === "running" && '
+            'tipsograph.framesDrawn > 0;'), what)
+
+    def wait_served(self):
+        """Until the site's worker serves the page, its cache filled."""
+        webpage.wait_for(lambda: self.js(
+            'return !!navigator.serviceWorker.controller;'), 'the worker to serve the page')
+        return self.cache_names()
+
+    def cache_names(self):
+        return self.page.driver.execute_async_script(
+            'var done = arguments[arguments.length - 1];'
+            'caches.keys().then(done, function (e) { done(String(e)); });')
+
+    def assertShows(self, text, what):
+        difference = frame_difference(self.page.settled_frame(), self.headless.frame_for(text))
+        self.assertIsNone(difference, f'{what}: the canvas is not the headless frame: {difference}')
+
+    def new_build(self, name, change):
+        """A build made like make web's from the same files, with change
+        applied to them (a function of the folder); returns its site."""
+        files = os.path.join(self.scratch, name + '-files')
+        shutil.copytree(os.path.join(os.path.dirname(os.path.abspath(SITE)), 'site-files'), files)
+        change(files)
+        site = os.path.join(self.scratch, name)
+        make_site.build_site(files, site)
+        return site
+
+    def test_a_plain_host_gets_an_isolated_page_that_runs(self):
+        server = self.serve(SITE)
+        with urllib.request.urlopen(server.url) as response:
+            self.assertIsNone(response.headers['Cross-Origin-Opener-Policy'])
+            self.assertIsNone(response.headers['Cross-Origin-Embedder-Policy'])
+        self.page.store(None)
+        self.page.driver.get(server.url)
+        self.wait_running()
+        self.assertTrue(self.js('return self.crossOriginIsolated;'))
+        self.assertTrue(self.js('return !!navigator.serviceWorker.controller;'))
+        # One reload through the worker, and that once.
+        self.assertEqual(self.js('return performance.getEntriesByType("navigation")[0].type;'),
+                         'reload')
+        self.assertShows(None, 'first start')
+
+    def test_after_one_visit_it_starts_offline_with_its_log(self):
+        server = self.serve(SITE)
+        self.page.store(None)
+        self.page.driver.get(server.url)
+        self.wait_running()
+        self.assertEqual(self.wait_served(), [f'tipsograph-{build_of(SITE)}'])
+        # The page's hide (the reload's) saves it.
+        self.page.tap(*ADD)
+
+        self.stop(server)
+        with self.assertRaises(OSError):
+            urllib.request.urlopen(server.url, timeout=10)
+        for how in ('reload', 'a new visit'):
+            with self.subTest(how):
+                if how == 'reload':
+                    # The page's own reload, as the browser's button does it;
+                    # the mark tells the old page from the new.
+                    self.page.js('window.tipsographOld = true; location.reload();')
+                    webpage.wait_for(lambda: self.js('return !window.tipsographOld;'),
+                                     'the page to be loaded again')
+                else:
+                    self.page.driver.get('about:blank')
+                    self.page.driver.get(server.url)
+                self.wait_running()
+                self.assertTrue(self.js('return self.crossOriginIsolated;'))
+                self.assertEqual(self.page.stored(), TWO_DRINKS)
+                self.assertShows(TWO_DRINKS, how)
+
+    def test_a_new_build_replaces_the_cached_one_on_the_next_visit(self):
+        # The host serves whatever folder this link names; its address stays.
+        link = os.path.join(self.scratch, 'served')
+        os.symlink(os.path.abspath(SITE), link)
+        server = self.serve(link)
+
+        def put(site):
+            os.symlink(site, link + '.next')
+            os.replace(link + '.next', link)
+
+        def mark(files):
+            with open(os.path.join(files, 'tipsograph.js'), 'a') as f:
+                f.write("\nvar tipsographMark = 'the next build';\n")
+
+        old = build_of(SITE)
+        self.page.store(None)
+        self.page.driver.get(server.url)
+        self.wait_running()
+        self.assertEqual(self.js('return tipsograph.build;'), old)
+        self.assertEqual(self.wait_served(), [f'tipsograph-{old}'])
+        self.page.tap(*ADD)
+
+        new_site = self.new_build('next', mark)
+        new = build_of(new_site)
+        self.assertNotEqual(new, old)
+
+        # A host caught half-way through its update: the new worker, the old
+        # program. The new build is not taken, and the old one runs on.
+        half = os.path.join(self.scratch, 'half')
+        shutil.copytree(new_site, half)
+        shutil.copy(os.path.join(SITE, 'tipsograph.js'), half)
+        put(half)
+        self.page.driver.get(server.url)
+        self.wait_running()
+        self.assertEqual(self.js('return tipsograph.build;'), old)
+        self.assertIsNone(self.js('return window.tipsographMark || null;'))
+        webpage.wait_for(lambda: self.js(
+            'return navigator.serviceWorker.getRegistration().then(function (r) {'
+            '  return !r.installing && !r.waiting; });'), 'the half build to be refused')
+        self.assertEqual(self.cache_names(), [f'tipsograph-{old}'])
+
+        # The whole new build: the next visit runs it, the old cache gone.
+        put(new_site)
+        self.page.driver.get(server.url)
+        webpage.wait_for(lambda: self.js(
+            'return window.tipsograph && tipsograph.build === arguments[0] && '
+            'tipsograph.state === "running" && tipsograph.framesDrawn > 0;', new),
+            'the new build to run')
+        self.assertEqual(self.js('return window.tipsographMark;'), 'the next build')
+        self.assertEqual(self.cache_names(), [f'tipsograph-{new}'])
+        self.assertEqual(self.page.stored(), TWO_DRINKS)
+        self.assertShows(TWO_DRINKS, 'the new build')
+
+    def test_the_manifest_is_valid_and_the_site_installable(self):
+        server = self.serve(SITE)
+        self.page.store(None)
+        self.page.driver.get(server.url)
+        self.wait_running()
+        self.wait_served()
+        manifest = self.page.driver.execute_cdp_cmd('Page.getAppManifest', {})
+        self.assertEqual(manifest.get('errors'), [])
+        self.assertTrue(manifest['url'].endswith('/manifest.webmanifest'), manifest['url'])
+        data = json.loads(manifest['data'])
+        self.assertEqual((data['name'], data['short_name'], data['display'], data['orientation']),
+                         ('Tipsograph', 'Tipsograph', 'standalone', 'portrait'))
+        installability = self.page.driver.execute_cdp_cmd('Page.getInstallabilityErrors', {})
+        self.assertEqual(installability.get('installabilityErrors'), [])
+
+        # Every icon is there at the size it claims, and the maskable ones
+        # are opaque to their corners.
+        for icon in data['icons']:
+            with self.subTest(icon['src']):
+                size = self.js(
+                    'var image = new Image(); image.src = arguments[0];'
+                    'return image.decode().then(function () {'
+                    '  var c = document.createElement("canvas");'
+                    '  c.width = image.naturalWidth; c.height = image.naturalHeight;'
+                    '  var g = c.getContext("2d"); g.drawImage(image, 0, 0);'
+                    '  return [image.naturalWidth + "x" + image.naturalHeight,'
+                    '          g.getImageData(0, 0, 1, 1).data[3]]; });', icon['src'])
+                self.assertEqual(size[0], icon['sizes'])
+                if icon['purpose'] == 'maskable':
+                    self.assertEqual(size[1], 255)
+
+        # The theme is the program's top bar, on the page and in the manifest.
+        top_bar = self.page.settled_frame()[:3]
+        self.assertEqual(data['theme_color'].lower(), '#' + top_bar.hex())
+        self.assertEqual(self.js('return document.querySelector("meta[name=theme-color]").content;'),
+                         data['theme_color'])
+
+    def test_the_site_is_small(self):
+        names = sorted(os.listdir(SITE))
+        self.assertIn('sw.js', names)
+        self.assertIn('manifest.webmanifest', names)
+        total = 0
+        for name in names:
+            with open(os.path.join(SITE, name), 'rb') as f:
+                total += len(gzip.compress(f.read(), 9))
+        print(f'\n  the site: {len(names)} files, {total} bytes compressed (gzip -9)',
+              file=sys.stderr)
+        self.assertLess(total, SIZE_BUDGET)
+
+
+class PhoneScreenTest(unittest.TestCase):
+    """The screen on phones' viewports, with their notches kept clear."""
+
+    def test_the_screen_fills_the_width_or_height_and_keeps_clear_of_the_notch(self):
+        server = Server(SITE)
+        page = Page(server.url)
+        try:
+            page.store(None)
+            page.open()
+            # Viewport (CSS pixels), device pixel ratio, safe-area insets
+            # (top, right, bottom, left): the scale in device pixels per
+            # panel pixel and the side it fills.
+            cases = [
+                ((390, 844), 3, (47, 0, 34, 0), 4.875, 'width'),
+                ((375, 667), 2, (20, 0, 0, 0), 3, 'neither: whole pixels'),
+                ((360, 400), 2, (24, 0, 0, 0), 2.35, 'height'),
+                ((844, 390), 3, (0, 47, 21, 47), 3.459375, 'height'),
+                ((200, 300), 1, (0, 0, 0, 0), 0.8333, 'width'),
+            ]
+            for (width, height), ratio, clear, scale, side in cases:
+                with self.subTest(viewport=(width, height), ratio=ratio):
+                    # The insets first: the change of size then lays it out.
+                    page.driver.execute_cdp_cmd('Emulation.setSafeAreaInsetsOverride', {
+                        'insets': dict(zip(('top', 'right', 'bottom', 'left'), clear))})
+                    page.driver.execute_cdp_cmd('Emulation.setDeviceMetricsOverride', {
+                        'width': width, 'height': height, 'deviceScaleFactor': ratio,
+                        'mobile': True})
+                    webpage.wait_for(lambda: abs(page.js('return tipsograph.scale;') - scale) < 1e-3,
+                                     f'the scale {scale}', patience=10)
+                    left, top, sx, sy = page.canvas_box()
+                    right, bottom = left + 240 * sx, top + 320 * sy
+                    self.assertGreaterEqual(top, clear[0] - 0.5)
+                    self.assertLessEqual(right, width - clear[1] + 0.5)
+                    self.assertLessEqual(bottom, height - clear[2] + 0.5)
+                    self.assertGreaterEqual(left, clear[3] - 0.5)
+                    if side == 'width':
+                        self.assertAlmostEqual(right - left, width - clear[1] - clear[3], delta=1)
+                    elif side == 'height':
+                        self.assertAlmostEqual(bottom - top, height - clear[0] - clear[2], delta=1)
+            # The taps still land on the right panel pixel at a scale that is
+            # not whole: the first start's add button adds the drink.
+            page.tap(*ADD)
+            page.tap(*CLOSE, wait=False)
+            webpage.wait_for(lambda: page.state() == 'ended', 'the program to end')
+            self.assertEqual(page.stored(), TWO_DRINKS)
+        finally:
+            page.close()
+            server.close()
+
+
+def main():
+    global SITE, TOOL
+    if len(sys.argv) < 3:
+        print(__doc__, file=sys.stderr)
+        return 2
+    SITE, TOOL = sys.argv[1], sys.argv[2]
+    tests = [test for case in (WebAppTest, PhoneScreenTest)
+             for test in unittest.defaultTestLoader.loadTestsFromTestCase(case)]
+    if len(sys.argv) > 3:
+        tests = [t for t in tests if any(n in t.id() for n in sys.argv[3:])]
+    result = unittest.TextTestRunner(verbosity=2).run(unittest.TestSuite(tests))
+    failed = len({getattr(test, 'test_case', test).id()
+                  for test, _ in result.failures + result.errors})
+    print(f'web app: {result.testsRun - failed} passed, {failed} failed')
+    return 0 if result.wasSuccessful() and result.testsRun > 0 else 1
+
+
+if __name__ == '__main__':
+    sys.exit(main())
