@@ -16,14 +16,14 @@ struct Extent {
 
 // The lowest and one past the highest pixel: each pitch's far end lies on
 // the side of its sign.
-Extent ExtentOf(const kit::View& v) {
+__attribute__((always_inline)) inline Extent ExtentOf(const kit::View& v) {
   const ptrdiff_t across = ptrdiff_t(v.w - 1) * v.xs, down = ptrdiff_t(v.h - 1) * v.ys;
   const ptrdiff_t low = std::min<ptrdiff_t>(across, 0) + std::min<ptrdiff_t>(down, 0);
   const ptrdiff_t high = std::max<ptrdiff_t>(across, 0) + std::max<ptrdiff_t>(down, 0);
   return {v.origin + low, v.origin + high + 1};
 }
 
-bool Overlap(const kit::View& a, const kit::View& b) {
+__attribute__((always_inline)) inline bool Overlap(const kit::View& a, const kit::View& b) {
   Extent ea = ExtentOf(a), eb = ExtentOf(b);
   return std::less<const uint16_t*>()(ea.low, eb.high) &&
          std::less<const uint16_t*>()(eb.low, ea.high);
@@ -84,6 +84,78 @@ void Copy(const kit::View& d, int32_t dx, int32_t dy, const kit::View& s, int32_
     uint16_t* to = d.At(dx, dy + row);
     const uint16_t* from = s.At(sx, sy + row);
     for (int32_t n = w; n > 0; --n, to += d.xs, from += s.xs) *to = *from;
+  }
+}
+
+// Eight and four pixels in one step, portable to any target with vectors
+// (SSE2, NEON, WebAssembly's SIMD).
+typedef uint16_t Lanes8 __attribute__((vector_size(16)));
+typedef uint16_t Lanes4 __attribute__((vector_size(8)));
+
+// Hands the row of w pixels to op(i, lanes) in steps of L pixels, the last
+// step ending at the row's end and overlapping the one before it: an
+// operation that gives the same pixel the same value twice needs no step
+// of another size. Rows under four pixels go one by one (L = 1).
+template <typename Op>
+__attribute__((always_inline)) inline void ShortRowSteps(int32_t w, Op op) {
+  if (w >= 8) {
+    int32_t i = 0;
+    for (; i + 8 < w; i += 8) op.template Step<Lanes8>(i);
+    op.template Step<Lanes8>(w - 8);
+  } else if (w >= 4) {
+    op.template Step<Lanes4>(0);
+    op.template Step<Lanes4>(w - 4);
+  } else {
+    for (int32_t i = 0; i < w; ++i) op.One(i);
+  }
+}
+
+// Short rows (icons, sprites), both sides laid out in rows of increasing
+// addresses, with no call per row and no choice of code at run time. A
+// pixel copied twice, or kept twice, ends the same. The rows never share
+// memory.
+struct ShortCopy {
+  uint16_t* __restrict to;
+  const uint16_t* __restrict from;
+  template <typename V>
+  void Step(int32_t i) const {
+    V v;
+    std::memcpy(&v, from + i, sizeof v);
+    std::memcpy(to + i, &v, sizeof v);
+  }
+  void One(int32_t i) const { to[i] = from[i]; }
+};
+
+struct ShortKeyedCopy {
+  uint16_t* __restrict to;
+  const uint16_t* __restrict from;
+  uint16_t key;
+  template <typename V>
+  void Step(int32_t i) const {
+    V source, below;
+    std::memcpy(&source, from + i, sizeof source);
+    std::memcpy(&below, to + i, sizeof below);
+    const V keep = V(source == key);
+    const V out = (source & ~keep) | (below & keep);
+    std::memcpy(to + i, &out, sizeof out);
+  }
+  void One(int32_t i) const {
+    const uint16_t keep = uint16_t(-uint16_t(from[i] == key));
+    to[i] = uint16_t((from[i] & ~keep) | (to[i] & keep));
+  }
+};
+
+void CopyShortRows(uint16_t* to, ptrdiff_t toRow, const uint16_t* from, ptrdiff_t fromRow,
+                   int32_t w, int32_t h) {
+  for (int32_t row = 0; row < h; ++row, to += toRow, from += fromRow) {
+    ShortRowSteps(w, ShortCopy{to, from});
+  }
+}
+
+void CopyKeyedShortRows(uint16_t* to, ptrdiff_t toRow, const uint16_t* from, ptrdiff_t fromRow,
+                        int32_t w, int32_t h, uint16_t key) {
+  for (int32_t row = 0; row < h; ++row, to += toRow, from += fromRow) {
+    ShortRowSteps(w, ShortKeyedCopy{to, from, key});
   }
 }
 
@@ -187,7 +259,15 @@ HRESULT CGapiSurface::BltFast(LONG x, LONG y, CGapiSurface* source, const RECT* 
     s = aside;
     fromX = fromY = 0;
   }
-  if (keyed) {
+  if (w <= 32 && d.xs == 1 && s.xs == 1) {
+    uint16_t* to = d.At(int32_t(dx), int32_t(dy));
+    const uint16_t* from = s.At(fromX, fromY);
+    if (keyed) {
+      CopyKeyedShortRows(to, d.ys, from, s.ys, int32_t(w), int32_t(h), key);
+    } else {
+      CopyShortRows(to, d.ys, from, s.ys, int32_t(w), int32_t(h));
+    }
+  } else if (keyed) {
     CopyKeyed(d, int32_t(dx), int32_t(dy), s, fromX, fromY, int32_t(w), int32_t(h), key);
   } else {
     Copy(d, int32_t(dx), int32_t(dy), s, fromX, fromY, int32_t(w), int32_t(h));

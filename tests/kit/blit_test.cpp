@@ -129,3 +129,48 @@ TEST(Blt, OntoItselfOverlappingCopiesTheOriginalPixels) {
 
 }  // namespace
 }  // namespace kittest
+
+namespace kittest {
+namespace {
+
+// Rows of every length up to past the short rows' limit, keyed and not,
+// in every layout: each pixel of the rectangle copied once, none beside it.
+TEST(Blt, ShortRowsOfEveryLengthCopyExactlyTheirPixels) {
+  for (Layout srcLayout : kLayouts) {
+    for (Layout dstLayout : kLayouts) {
+      for (bool keyed : {false, true}) {
+        for (int w = 1; w <= 34; ++w) {
+          GuardedSurface src(36, 3, srcLayout), dst(37, 3, dstLayout);
+          GDBUFFERDESC d;
+          ASSERT_EQ(src.surface().GetBuffer(&d), S_OK);
+          auto* base = static_cast<uint8_t*>(d.pBuffer);
+          for (int y = 0; y < 3; ++y) {
+            for (int x = 0; x < 36; ++x) {
+              *reinterpret_cast<uint16_t*>(base + y * d.lYPitch + x * d.lXPitch) =
+                  (x * 7 + y) % 5 == 0 ? kKey : uint16_t(200 + 40 * y + x);
+            }
+          }
+          ASSERT_EQ(src.surface().ReleaseBuffer(), S_OK);
+          src.surface().SetColorKey(0xFF00FF);
+          dst.surface().FillRect(nullptr, RGB(0, 0, 8), 0, nullptr);  // 0x0001
+          RECT r{1, 0, 1 + w, 3};
+          ASSERT_EQ(dst.surface().BltFast(2, 0, &src.surface(), &r, keyed ? GDBLTFAST_KEYSRC : 0,
+                                          nullptr),
+                    S_OK);
+          EXPECT_TRUE(PixelsAre(dst.surface(),
+                                [&](int x, int y) -> uint16_t {
+                                  const int sx = x - 1;
+                                  if (x < 2 || sx >= 1 + w) return 1;
+                                  if ((sx * 7 + y) % 5 == 0) return keyed ? 1 : kKey;
+                                  return uint16_t(200 + 40 * y + sx);
+                                }))
+              << Name(srcLayout) << " onto " << Name(dstLayout) << " keyed " << keyed << " w " << w;
+          EXPECT_TRUE(dst.CanaryIntact());
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kittest
