@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "estimator/TipsographApp.h"
@@ -31,6 +32,23 @@ int32_t ClampToInt32(int64_t value) {
   return int32_t(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
                                      std::numeric_limits<int32_t>::max()));
 }
+
+// Division of 32-bit numbers by one divisor, by a multiply: the divisor's
+// reciprocal as a 64-bit fraction rounded up, m = ceil(2^64 / p). For any
+// x < 2^32, m * x / 2^64 exceeds x / p by less than 2^-32, while x / p
+// falls short of the next integer by at least 1 / p > 2^-32: the truncated
+// product is the truncated quotient. A divisor of 1 divides nothing.
+__extension__ typedef unsigned __int128 Wide;
+class Reciprocal {
+ public:
+  explicit Reciprocal(uint32_t p)
+      : p_(p), m_(p > 1 ? std::numeric_limits<uint64_t>::max() / p + 1 : 0) {}
+  uint32_t Divide(uint32_t x) const { return p_ > 1 ? uint32_t((Wide(m_) * x) >> 64) : x; }
+
+ private:
+  uint32_t p_;
+  uint64_t m_;
+};
 
 // The quotient and remainder of u by den, for u >= 0, den > 0. The
 // absorption's two step counts are divided by as constants (a multiply),
@@ -69,11 +87,52 @@ void AddRisingQuotients(int32_t* out, int32_t count, int32_t m, int32_t d, int32
 
 // out[t] += ((m - t) * d) / den for t = 0 .. count - 1, with m - count + 1
 // >= 0 and d >= 0; m * d must fit in 32 bits, den > 0.
+//
+// The fall is most of a heavy log's steps: four of them are stepped side
+// by side, each lane four steps at a time. Four steps move the product by
+// 4d, whose quotient and remainder are dq4 and dr4 < den, so that a lane's
+// remainder borrows at most once a stride, which a mask takes without a
+// branch. (A lane's stepping past the end is never added.)
+typedef int32_t Lanes4 __attribute__((vector_size(16)));
+
 void AddFallingQuotients(int32_t* out, int32_t count, int32_t m, int32_t d, int32_t den) {
   const auto [dq, dr] = Divide(d, den);
   // The fall of a drink inside the window starts at its full height.
   auto [q, r] = m == den ? QuotientRemainder{d, 0} : Divide(m * d, den);
-  for (int32_t t = 0; t < count; ++t) {
+  int32_t t = 0;
+  if (count >= 8) {
+    Lanes4 qs, rs;
+    for (int lane = 0; lane < 4; ++lane) {
+      qs[lane] = q;
+      rs[lane] = r;
+      q -= dq;
+      r -= dr;
+      if (r < 0) {
+        r += den;
+        --q;
+      }
+    }
+    // 4 dr < 4 den: at most three dens come out of it. With the products
+    // of the fall inside 32 bits, den and d are far under 2^29.
+    int32_t dq4 = 4 * dq, dr4 = 4 * dr;
+    while (dr4 >= den) {
+      dr4 -= den;
+      ++dq4;
+    }
+    for (; t + 4 <= count; t += 4) {
+      Lanes4 sum;
+      std::memcpy(&sum, out + t, sizeof sum);
+      sum += qs;
+      std::memcpy(out + t, &sum, sizeof sum);
+      rs -= dr4;
+      const Lanes4 borrow = rs < 0;  // -1 where the remainder went below 0
+      rs += den & borrow;
+      qs += borrow - dq4;
+    }
+    q = qs[0];
+    r = rs[0];
+  }
+  for (; t < count; ++t) {
     out[t] += q;
     q -= dq;
     r -= dr;
@@ -177,10 +236,11 @@ void CTipsographApp::ComputeCurveFrom(const DrinkLogView& log) {
   // peak times 200 fits in 32 bits (any log the controls can make) the
   // divisions are done in 32 bits, which is cheaper and truncates the same.
   if (int64_t(peak) * kChartHeight <= std::numeric_limits<uint32_t>::max()) {
-    const uint32_t divisor = uint32_t(peak);
+    const Reciprocal divisor{uint32_t(peak)};
     for (int k = 0; k < kCurveSteps; ++k) {
-      heights[k] =
-          samples[k] > 0 ? int32_t(uint32_t(samples[k]) * uint32_t(kChartHeight) / divisor) : 0;
+      heights[k] = samples[k] > 0
+                       ? int32_t(divisor.Divide(uint32_t(samples[k]) * uint32_t(kChartHeight)))
+                       : 0;
     }
   } else {
     for (int k = 0; k < kCurveSteps; ++k) {
