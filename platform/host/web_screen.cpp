@@ -50,6 +50,27 @@ struct EndMarker {
 };
 __attribute__((init_priority(101))) EndMarker g_endMarker;
 
+// Whether two frames are the same, sixteen bytes a step and a test for a
+// difference every kilobyte: the C library of this target compares memory
+// one byte at a time, and every idle frame is compared whole.
+bool SameFrame(const uint16_t* a, const uint16_t* b) {
+  typedef uint32_t Lanes __attribute__((vector_size(16)));
+  constexpr size_t kVectors = kScreenPixels * sizeof(uint16_t) / sizeof(Lanes);
+  constexpr size_t kBlock = 64;
+  static_assert(kVectors % kBlock == 0);
+  for (size_t i = 0; i < kVectors; i += kBlock) {
+    Lanes difference = {0, 0, 0, 0};
+    for (size_t j = i; j < i + kBlock; ++j) {
+      Lanes x, y;
+      std::memcpy(&x, a + j * 8, sizeof x);
+      std::memcpy(&y, b + j * 8, sizeof y);
+      difference |= x ^ y;
+    }
+    if ((difference[0] | difference[1] | difference[2] | difference[3]) != 0) return false;
+  }
+  return true;
+}
+
 class WebScreen final : public DeviceScreen {
  public:
   WebScreen() : shown_(kScreenPixels, 0), rgba_(kScreenPixels * 4, 0), page_(kScreenPixels * 4) {}
@@ -99,14 +120,20 @@ class WebScreen final : public DeviceScreen {
     bool ask = false;
     {
       std::lock_guard lock(mutex_);
-      host::ToPortrait(framebuffer, Layout(), scratch_);
-      if (!first_ && std::memcmp(scratch_, shown_.data(), sizeof scratch_) == 0) {
+      // A frame laid out as the canvas is compared where it is.
+      const ScreenLayout layout = Layout();
+      const uint16_t* frame = framebuffer;
+      if (layout.xPitch != 2 || layout.yPitch != kScreenWidth * 2 || layout.origin != 0) {
+        host::ToPortrait(framebuffer, layout, scratch_);
+        frame = scratch_;
+      }
+      if (!first_ && SameFrame(frame, shown_.data())) {
         woken_ = true;
       } else {
         first_ = false;
-        std::memcpy(shown_.data(), scratch_, sizeof scratch_);
+        std::memcpy(shown_.data(), frame, kScreenPixels * sizeof(uint16_t));
         for (size_t i = 0; i < kScreenPixels; ++i) {
-          const uint32_t p = scratch_[i];
+          const uint32_t p = frame[i];
           uint8_t* out = &rgba_[i * 4];
           out[0] = Expand(p >> 11, 5);
           out[1] = Expand((p >> 5) & 0x3F, 6);
