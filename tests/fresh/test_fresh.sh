@@ -97,10 +97,10 @@ cp /etc/resolv.conf "$root/etc/resolv.conf"
 [ -f "$root/etc/hosts" ] || printf '127.0.0.1\tlocalhost\n::1\t\tlocalhost ip6-localhost ip6-loopback\n' > "$root/etc/hosts"
 
 commit=$(git -C "$top" rev-parse HEAD)
-git clone -q --no-hardlinks "$top" "$root/work/tipsograph"
-git -C "$root/work/tipsograph" checkout -q "$commit"
+git clone -q --no-hardlinks "$top" "$root/srv/tipsograph"
+git -C "$root/srv/tipsograph" checkout -q "$commit"
 # The tree is read beside its shared documents, as in CI.
-[ -d "$top/../shared" ] && cp -r "$top/../shared" "$root/work/shared"
+[ -d "$top/../shared" ] && cp -r "$top/../shared" "$root/srv/shared"
 
 bind /proc "$root/proc"
 bind /sys "$root/sys"
@@ -110,7 +110,7 @@ say "running make test on commit ${commit:0:12} in a fresh Debian $suite"
 status=0
 chroot "$root" /usr/bin/env -i HOME=/root TERM=dumb LANG=C.UTF-8 \
   PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-  bash -c "cd /work/tipsograph && make test ${JOBS:+JOBS=$JOBS}" || status=$?
+  bash -c "cd /srv/tipsograph && make test ${JOBS:+JOBS=$JOBS}" || status=$?
 
 # Extra checks a fresh machine can make once the suite has passed: each is
 # a script run in the same root, in the checkout.
@@ -121,7 +121,7 @@ if [ "$status" = 0 ]; then
     say "running $name"
     chroot "$root" /usr/bin/env -i HOME=/root TERM=dumb LANG=C.UTF-8 \
       PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-      bash -c "cd /work/tipsograph && bash tests/fresh/after_test.d/$name" || { status=$?; break; }
+      bash -c "cd /srv/tipsograph && bash tests/fresh/after_test.d/$name" || { status=$?; break; }
   done
 fi
 
