@@ -219,9 +219,19 @@ class CGapiBitmapFont : public CGapiSurface {
     uint16_t dy;
     uint16_t colour;
   };
+  // Eight pixels of one glyph row: the ink's colours where mask is set, 0
+  // elsewhere.
+  typedef uint16_t Lanes __attribute__((vector_size(16)));
+  struct Stroke {
+    Lanes mask;
+    Lanes colour;
+  };
   void BuildInk();
   // The ink's offsets on a surface of these pitches (in pixels).
   const int32_t* InkOffsets(ptrdiff_t xs, ptrdiff_t ys);
+  // The strokes' offsets on a surface whose rows are ys pixels apart and
+  // whose pixels are next to each other.
+  const int32_t* StrokeOffsets(ptrdiff_t ys);
 
   std::array<Glyph, 96> glyphs_{};
   bool built_ = false;
@@ -237,6 +247,21 @@ class CGapiBitmapFont : public CGapiSurface {
   std::vector<int32_t> inkOffset_;
   ptrdiff_t offsetXs_ = 0;
   ptrdiff_t offsetYs_ = 0;
+  // The same ink as strokes along glyph rows, 8, 4, 2 or 1 pixels long
+  // (kStrokeWidths), none reaching past the glyph's ink columns: the next
+  // glyph's strokes never read what this one's have just written. Glyph
+  // i's strokes of width kStrokeWidths[w] are those from
+  // strokeFirst_[4 * i + w] up to strokeFirst_[4 * i + w + 1]; a stroke
+  // lies at column dx and row dy of the glyph's place, and the glyph's
+  // strokes reach at most strokeReach_[i] pixels to the right of it.
+  static constexpr int32_t kStrokeWidths[4] = {8, 4, 2, 1};
+  std::vector<Stroke> strokes_;
+  std::vector<uint16_t> strokeDx_;
+  std::vector<uint16_t> strokeDy_;
+  std::array<uint32_t, 4 * 96 + 1> strokeFirst_{};
+  std::array<int32_t, 96> strokeReach_{};
+  std::vector<int32_t> strokeOffset_;
+  ptrdiff_t strokeYs_ = 0;
 };
 
 class CGapiDisplay {

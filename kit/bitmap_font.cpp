@@ -39,24 +39,69 @@ void CGapiBitmapFont::BuildInk() {
   const uint16_t key = hasKey_ ? key_ : kit::kMagenta565;
   ink_.clear();
   inkColour_.clear();
+  strokes_.clear();
+  strokeDx_.clear();
+  strokeDy_.clear();
+  struct Placed {
+    Stroke stroke;
+    uint16_t dx, dy;
+  };
+  std::vector<Placed> byWidth[4];
   for (size_t i = 0; i < glyphs_.size(); ++i) {
     inkFirst_[i] = uint32_t(ink_.size());
+    strokeReach_[i] = 0;
     const Glyph& g = glyphs_[i];
     const int32_t columns = v.Empty() ? 0 : std::min<int32_t>(g.width, v.w - g.left);
     for (int32_t r = 1; r < v.h; ++r) {
+      // The row's ink, then its span cut into strokes of 8, then 4, 2, 1.
+      int32_t low = columns, high = 0;
       for (int32_t c = 0; c < columns; ++c) {
         const uint16_t p = *v.At(g.left + c, r);
         if (p != key && p != kit::kMagenta565) {
           ink_.push_back({uint16_t(c), uint16_t(r - 1), p});
           inkColour_.push_back(p);
+          low = std::min(low, c);
+          high = c + 1;
         }
       }
+      for (int32_t c0 = low; c0 < high;) {
+        int w = 0;
+        while (kStrokeWidths[w] > high - c0) ++w;
+        const int32_t n = kStrokeWidths[w];
+        Placed placed{{}, uint16_t(c0), uint16_t(r - 1)};
+        bool inked = false;
+        for (int32_t c = c0; c < c0 + n; ++c) {
+          const uint16_t p = *v.At(g.left + c, r);
+          if (p != key && p != kit::kMagenta565) {
+            placed.stroke.mask[c - c0] = 0xFFFF;
+            placed.stroke.colour[c - c0] = p;
+            inked = true;
+          }
+        }
+        if (inked) {
+          byWidth[w].push_back(placed);
+          strokeReach_[i] = std::max(strokeReach_[i], c0 + n);
+        }
+        c0 += n;
+      }
+    }
+    for (int w = 0; w < 4; ++w) {
+      strokeFirst_[4 * i + size_t(w)] = uint32_t(strokes_.size());
+      for (const Placed& placed : byWidth[w]) {
+        strokes_.push_back(placed.stroke);
+        strokeDx_.push_back(placed.dx);
+        strokeDy_.push_back(placed.dy);
+      }
+      byWidth[w].clear();
     }
   }
   inkFirst_[glyphs_.size()] = uint32_t(ink_.size());
+  strokeFirst_[4 * glyphs_.size()] = uint32_t(strokes_.size());
   inkChanges_ = changes_;
   offsetXs_ = offsetYs_ = 0;  // the offsets are made again on first use
   inkOffset_.clear();
+  strokeYs_ = 0;
+  strokeOffset_.clear();
 }
 
 const int32_t* CGapiBitmapFont::InkOffsets(ptrdiff_t xs, ptrdiff_t ys) {
@@ -69,4 +114,15 @@ const int32_t* CGapiBitmapFont::InkOffsets(ptrdiff_t xs, ptrdiff_t ys) {
     offsetYs_ = ys;
   }
   return inkOffset_.data();
+}
+
+const int32_t* CGapiBitmapFont::StrokeOffsets(ptrdiff_t ys) {
+  if (ys != strokeYs_ || strokeOffset_.size() != strokes_.size()) {
+    strokeOffset_.resize(strokes_.size());
+    for (size_t k = 0; k < strokes_.size(); ++k) {
+      strokeOffset_[k] = int32_t(ptrdiff_t(strokeDy_[k]) * ys + ptrdiff_t(strokeDx_[k]));
+    }
+    strokeYs_ = ys;
+  }
+  return strokeOffset_.data();
 }

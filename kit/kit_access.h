@@ -91,6 +91,8 @@ void ForEachRun(const View& v, const Span& s, RunOp op) {
 }  // namespace kit
 
 struct KitAccess {
+  using Stroke = CGapiBitmapFont::Stroke;
+  using Lanes = CGapiBitmapFont::Lanes;
   static kit::View ViewOf(const CGapiSurface& s) {
     return {s.origin_, int32_t(s.width_), int32_t(s.height_), s.xPitch_ / 2, s.yPitch_ / 2};
   }

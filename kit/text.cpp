@@ -4,6 +4,7 @@
 #include "kit/system_font.h"
 
 #include <climits>
+#include <cstring>
 
 namespace {
 
@@ -16,6 +17,29 @@ int64_t StartX(LONG x, int64_t width, DWORD flags) {
   if (flags & GDDRAWTEXT_CENTER) return int64_t(x) - width / 2;
   if (flags & GDDRAWTEXT_RIGHT) return int64_t(x) - width;
   return x;
+}
+
+// The strokes first to end, each n pixels long, onto the place at base,
+// in vectors of n pixels (a narrower one put in a wider vector would go
+// through memory).
+template <int n>
+__attribute__((always_inline)) inline void PutStrokes(uint16_t* base, const int32_t* offsets,
+                                                      const KitAccess::Stroke* strokes,
+                                                      uint32_t first, uint32_t end) {
+  typedef uint16_t Row __attribute__((vector_size(n * sizeof(uint16_t))));
+  for (uint32_t k = first; k != end; ++k) {
+    uint16_t* at = base + offsets[k];
+    if constexpr (n == 1) {
+      *at = strokes[k].colour[0];
+    } else {
+      Row below, mask, colour;
+      std::memcpy(&below, at, sizeof below);
+      std::memcpy(&mask, &strokes[k].mask, sizeof mask);
+      std::memcpy(&colour, &strokes[k].colour, sizeof colour);
+      below = (below & ~mask) | colour;
+      std::memcpy(at, &below, sizeof below);
+    }
+  }
 }
 
 }  // namespace
@@ -52,6 +76,11 @@ HRESULT CGapiSurface::DrawTextW(LONG x, LONG y, LPCWSTR text, CGapiBitmapFont* f
   const CGapiBitmapFont::Ink* ink = font->ink_.data();
   const int64_t rows = f.h - 1;  // a glyph's rows on the line
   const bool rowsInside = y >= 0 && int64_t(y) + rows <= d.h;
+  // Rows of pixels next to each other take a glyph row eight pixels at a
+  // time, where all eight lie inside the surface.
+  const bool strokes = rowsInside && d.xs == 1 && d.ys > 0;
+  const int32_t* strokeOffsets = strokes ? font->StrokeOffsets(d.ys) : nullptr;
+  const KitAccess::Stroke* stroke = font->strokes_.data();
 
   int64_t cx = StartX(x, total, flags);
   for (const WCHAR* t = text; *t != 0 && cx < d.w; ++t) {
@@ -60,7 +89,14 @@ HRESULT CGapiSurface::DrawTextW(LONG x, LONG y, LPCWSTR text, CGapiBitmapFont* f
     const CGapiBitmapFont::Glyph& g = glyphs[i];
     if (g.width <= 0) continue;
     const uint32_t first = font->inkFirst_[i], end = font->inkFirst_[i + 1];
-    if (rowsInside && cx >= 0 && cx + g.width <= d.w) {
+    if (strokes && cx >= 0 && cx + font->strokeReach_[i] <= d.w) {
+      uint16_t* base = d.At(int32_t(cx), y);
+      const uint32_t* range = &font->strokeFirst_[4 * i];
+      PutStrokes<8>(base, strokeOffsets, stroke, range[0], range[1]);
+      PutStrokes<4>(base, strokeOffsets, stroke, range[1], range[2]);
+      PutStrokes<2>(base, strokeOffsets, stroke, range[2], range[3]);
+      PutStrokes<1>(base, strokeOffsets, stroke, range[3], range[4]);
+    } else if (rowsInside && cx >= 0 && cx + g.width <= d.w) {
       uint16_t* base = d.At(int32_t(cx), y);
       for (uint32_t k = first; k != end; ++k) base[offsets[k]] = colours[k];
     } else {

@@ -35,6 +35,15 @@ class Sink {
     for (size_t i = 0; i < n && !cut_; ++i) Put(units[i]);
   }
 
+  // Room for n units written in place, or nullptr where they do not all
+  // fit (then nothing is taken).
+  WCHAR* Take(size_t n) {
+    if (cut_ || limit_ - used_ < n) return nullptr;
+    WCHAR* at = buffer_ + used_;
+    used_ += n;
+    return at;
+  }
+
   void Repeat(WCHAR unit, size_t n) {
     for (size_t i = 0; i < n && !cut_; ++i) Put(unit);
   }
@@ -110,21 +119,29 @@ void PutInteger(Sink& out, const Conversion& conversion, bool negative, uint32_t
 // counts, written without parsing a conversion. The same text as
 // PutInteger gives for them.
 void PutDecimal(Sink& out, int value, bool twoDigits) {
-  WCHAR text[12];
-  WCHAR* const end = text + 12;
-  WCHAR* first = end;
   uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
-  do {
-    *--first = static_cast<WCHAR>(u'0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
+  size_t digits = 1;
+  for (uint32_t rest = magnitude; rest >= 10; rest /= 10) ++digits;
   // A sign takes the place of the padding zero.
-  if (value < 0) {
-    *--first = u'-';
-  } else if (twoDigits && end - first < 2) {
-    *--first = u'0';
+  const bool lead = value < 0 || (twoDigits && digits < 2);
+  const size_t n = digits + (lead ? 1 : 0);
+  WCHAR* at = out.Take(n);
+  if (at == nullptr) {
+    // What fits of it, unit by unit.
+    WCHAR text[12];
+    WCHAR* const end = text + n;
+    for (WCHAR* p = end; p != text + (lead ? 1 : 0); magnitude /= 10) {
+      *--p = static_cast<WCHAR>(u'0' + magnitude % 10);
+    }
+    if (lead) text[0] = value < 0 ? u'-' : u'0';
+    out.Write(text, n);
+    return;
   }
-  out.Write(first, static_cast<size_t>(end - first));
+  // Written in place from the last digit back: a few units, no copy.
+  for (WCHAR* p = at + n; p != at + (lead ? 1 : 0); magnitude /= 10) {
+    *--p = static_cast<WCHAR>(u'0' + magnitude % 10);
+  }
+  if (lead) at[0] = value < 0 ? u'-' : u'0';
 }
 
 }  // namespace
