@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <random>
 
 #include "kit/system_font.h"
 #include "kit_fixtures.h"
@@ -236,6 +237,62 @@ TEST(SystemText, NullTextAndHugePositions) {
         S_OK);
   }
   EXPECT_TRUE(g.CanaryIntact());
+}
+
+// Rows next to each other in memory take glyph rows eight, four, two or one
+// pixels at a time; other layouts take them pixel by pixel. Random strips
+// (cells 1 to 20 wide, ink of many colours, some of it the key) drawn over
+// a random ground must give the same picture both ways, to the pixel, at
+// every position, the surface's edges included.
+TEST(BitmapFont, StrokesDrawWhatThePixelsDraw) {
+  std::mt19937 rng(20261222);
+  auto pick = [&rng](int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(rng)); };
+  for (int round = 0; round < 40; ++round) {
+    const int rows = 2 + pick(14);
+    std::vector<int> cells;
+    int width = 0;
+    for (int i = 0; i < 96; ++i) {
+      cells.push_back(1 + pick(20));
+      width += cells.back() + 1;
+    }
+    CGapiBitmapFont font;
+    ASSERT_EQ(font.CreateSurface(DWORD(width), DWORD(rows)), S_OK);
+    GDBUFFERDESC d{};
+    ASSERT_EQ(font.GetBuffer(&d), S_OK);
+    auto* p = static_cast<uint16_t*>(d.pBuffer);
+    for (int x = 0, i = 0; i < 96; x += cells[size_t(i)] + 1, ++i) {
+      for (int c = 0; c <= cells[size_t(i)]; ++c) {
+        const bool inCell = c < cells[size_t(i)];
+        p[x + c] = inCell ? 0xFFFF : kit::kMagenta565;
+        for (int y = 1; y < rows; ++y) {
+          const int roll = pick(8);
+          p[y * width + x + c] =
+              !inCell || roll < 3 ? kit::kMagenta565 : roll == 3 ? 0xFFFF : uint16_t(pick(0xF000));
+        }
+      }
+    }
+    ASSERT_EQ(font.ReleaseBuffer(), S_OK);
+    font.SetColorKey(0xFF00FF);
+    ASSERT_EQ(font.CreateFont(0, nullptr), S_OK);
+
+    std::u16string text;
+    for (int n = 1 + pick(12); n > 0; --n) text.push_back(char16_t(32 + pick(96)));
+    const LONG x = pick(90) - 20, y = pick(40) - 10;
+    const DWORD flags = pick(2) ? GDDRAWTEXT_LEFT : GDDRAWTEXT_CENTER;
+    GuardedSurface rows8(64, 24, Layout::Plain), pixels(64, 24, Layout::ThreeQuarter);
+    for (int py = 0; py < 24; ++py) {
+      for (int px = 0; px < 64; ++px) {
+        const uint16_t ground = uint16_t(pick(0x10000));
+        rows8.Set(px, py, ground);
+        pixels.Set(px, py, ground);
+      }
+    }
+    rows8.surface().DrawTextW(x, y, text.c_str(), &font, flags, nullptr, nullptr);
+    pixels.surface().DrawTextW(x, y, text.c_str(), &font, flags, nullptr, nullptr);
+    EXPECT_TRUE(PixelsAre(rows8.surface(), [&](int px, int py) { return pixels.At(px, py); }))
+        << "round " << round << " at " << x << "," << y;
+    EXPECT_TRUE(rows8.CanaryIntact());
+  }
 }
 
 }  // namespace
