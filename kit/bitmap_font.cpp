@@ -54,17 +54,19 @@ void CGapiBitmapFont::BuildInk() {
     const int32_t columns = v.Empty() ? 0 : std::min<int32_t>(g.width, v.w - g.left);
     for (int32_t r = 1; r < v.h; ++r) {
       // The row's ink, then its span cut into strokes of 8, then 4, 2, 1.
-      int32_t low = columns, high = 0;
+      // No ink: low = high = 0, and no stroke (columns may be below 0 for a
+      // cell that lies past the strip's edge).
+      int32_t low = -1, high = 0;
       for (int32_t c = 0; c < columns; ++c) {
         const uint16_t p = *v.At(g.left + c, r);
         if (p != key && p != kit::kMagenta565) {
           ink_.push_back({uint16_t(c), uint16_t(r - 1), p});
           inkColour_.push_back(p);
-          low = std::min(low, c);
+          if (low < 0) low = c;
           high = c + 1;
         }
       }
-      for (int32_t c0 = low; c0 < high;) {
+      for (int32_t c0 = std::max(low, 0); c0 < high;) {
         int w = 0;
         while (kStrokeWidths[w] > high - c0) ++w;
         const int32_t n = kStrokeWidths[w];
