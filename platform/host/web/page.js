@@ -1,6 +1,7 @@
 // The page around the program: one running copy per browser, the canvas
-// scaled to the viewport, pointer and keys as the device's stylus and
-// buttons, the program's end, and its hide-time save.
+// scaled to the viewport with the report's line under it, pointer and keys
+// as the device's stylus and buttons, the program's end, and its hide-time
+// save.
 'use strict';
 (function () {
   var kPanelWidth = 240;
@@ -25,6 +26,8 @@
   var context = canvas.getContext('2d', { alpha: false });
   var note = document.getElementById('note');
   var box = document.getElementById('box');
+  var report = document.getElementById('report');
+  var line = document.getElementById('line');
 
   // What the page shows of itself, read by people and by the tests.
   var page = window.tipsograph = {
@@ -39,6 +42,7 @@
     storage: [],       // what the registry's storage did: [what, detail]
     boxes: 0,
     endedByHide: false,
+    reportLine: '',    // the report's line under the screen, as the program last gave it
   };
   var module = null;
 
@@ -62,28 +66,51 @@
         .map(function (v) { return parseFloat(v) || 0; });
   }
 
-  // The screen fills the width or the height of the clear area, whichever
-  // it reaches first. A whole number of device pixels per panel pixel keeps
-  // the pixels crisp: that is taken while it still fills kCrispShare of the
-  // side the screen is limited by. Where not even one device pixel per
-  // panel pixel fits, the screen is shrunk to fit.
+  // The screen fills the width or the height of the clear area less the
+  // report's line under it, whichever it reaches first. A whole number of
+  // device pixels per panel pixel keeps the pixels crisp: that is taken
+  // while it still fills kCrispShare of the side the screen is limited by.
+  // Where not even one device pixel per panel pixel fits, the screen is
+  // shrunk to fit.
   var kCrispShare = 0.9;
+  // The widest the line under the screen is set, in CSS pixels.
+  var kReportWidth = 480;
   function layout() {
     var ratio = window.devicePixelRatio || 1;
     var clear = insets();
     var width = Math.max(0, window.innerWidth - clear[1] - clear[3]);
-    var height = Math.max(0, window.innerHeight - clear[0] - clear[2]);
+    var reportWidth = Math.min(width, kReportWidth);
+    report.style.width = reportWidth + 'px';
+    report.style.left = (clear[3] + (width - reportWidth) / 2) + 'px';
+    var reserved = report.getBoundingClientRect().height;
+    var height = Math.max(0, window.innerHeight - clear[0] - clear[2] - reserved);
     var fit = Math.min(width * ratio / kPanelWidth, height * ratio / kPanelHeight);
     var whole = Math.floor(fit);
     var scale = fit >= 1 && whole / fit >= kCrispShare ? whole : fit;
+    var screenHeight = Math.floor(kPanelHeight * scale) / ratio;
     canvas.style.width = (Math.floor(kPanelWidth * scale) / ratio) + 'px';
-    canvas.style.height = (Math.floor(kPanelHeight * scale) / ratio) + 'px';
+    canvas.style.height = screenHeight + 'px';
+    // The screen and the line as one block in the middle of the clear area.
+    var top = clear[0] + Math.max(0, (height - screenHeight) / 2);
+    canvas.style.top = (top + screenHeight / 2) + 'px';
+    report.style.top = (top + screenHeight) + 'px';
     page.scale = scale;
     if (module && module._tipsograph_web_set_scale) {
       module._tipsograph_web_set_scale(Math.max(1, Math.floor(scale)));
     }
   }
   window.addEventListener('resize', layout);
+  // A line that wraps onto one more row takes that row from the screen.
+  if (window.ResizeObserver) {
+    var reservedBefore = -1;
+    new ResizeObserver(function () {
+      var reserved = report.getBoundingClientRect().height;
+      if (reserved !== reservedBefore) {
+        reservedBefore = reserved;
+        layout();
+      }
+    }).observe(report);
+  }
   layout();
 
   function send(what, x, y, key, repeat) {
@@ -178,10 +205,17 @@
       var at = module._tipsograph_web_frame();
       var pixels = new Uint8ClampedArray(heap.slice(at, at + kPanelWidth * kPanelHeight * 4).buffer);
       context.putImageData(new ImageData(pixels, kPanelWidth, kPanelHeight), 0, 0);
-      if (canvas.hidden) canvas.hidden = false;
+      if (canvas.hidden) {
+        canvas.hidden = false;
+        report.className = 'shown';
+      }
       page.framesDrawn += 1;
       page.lastDrawn = performance.now();
       if (page.framesDrawn === 1) page.firstDrawn = page.lastDrawn;
+    },
+    line: function () {
+      page.reportLine = module.UTF8ToString(module._tipsograph_web_line());
+      line.textContent = page.reportLine;
     },
     box: function (title, text) {
       page.boxes += 1;
@@ -214,6 +248,7 @@
   function ended(text) {
     page.state = 'ended';
     canvas.hidden = true;
+    report.className = '';
     if (box.open) box.close();
     say(text, true, function () { location.reload(); }, 'Start again');
   }
