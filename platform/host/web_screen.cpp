@@ -258,7 +258,7 @@ WebScreen& Screen() {
   return *screen;
 }
 
-// The line of text under the screen: the latest one given, and the page's
+// The line of text beside the screen: the latest one given, and the page's
 // copy of it. As with frames, the page is asked once however many lines
 // arrive before it takes one, and takes the latest.
 class BesideLine {
@@ -325,7 +325,7 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* tipsograph_web_frame() {
   return platform::Screen().TakeFrame();
 }
 
-// The latest line for under the screen, UTF-8, valid until the next call.
+// The latest line for beside the screen, UTF-8, valid until the next call.
 EMSCRIPTEN_KEEPALIVE const char* tipsograph_web_line() {
   return platform::Line().Take();
 }
