@@ -116,8 +116,8 @@ web-run: web
 
 # The web form in headless chromium, against the headless desktop host.
 test-web: web
-	cmake --build build -j $(JOBS) --target screenshot
-	/usr/bin/python3 tests/web/web_test.py build-web/site build/tools/screenshot/screenshot
+	cmake --build build -j $(JOBS) --target screenshot tipsograph-report
+	/usr/bin/python3 tests/web/web_test.py build-web/site build/tools/screenshot/screenshot build/tipsograph-report
 	/usr/bin/python3 tests/web/offline_test.py build-web/site build/tools/screenshot/screenshot
 
 bench-web: web

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "estimator/DrinkLog.h"
+#include "estimator/LogWatch.h"
 #include "estimator/TipsographApp.h"
 #include "settings/Settings.h"
 
@@ -176,13 +177,18 @@ void CTipsographApp::SaveLog() {
 }
 
 void CTipsographApp::SnapshotLog() {
-  std::lock_guard<std::mutex> hold(logLock);
-  for (int i = 0; i < kMaxDrinks; ++i) frameLog.drinks[i] = drinks[i];
-  frameLog.drinkCount = drinkCount;
-  frameLog.sex = sex;
-  frameLog.weightKg = weightKg;
-  frameLog.limit = limit;
-  frameLog.editTime = editTime;
-  frameLog.editGrams = editGrams;
-  frameLog.editWithMeal = editWithMeal;
+  {
+    std::lock_guard<std::mutex> hold(logLock);
+    for (int i = 0; i < kMaxDrinks; ++i) frameLog.drinks[i] = drinks[i];
+    frameLog.drinkCount = drinkCount;
+    frameLog.sex = sex;
+    frameLog.weightKg = weightKg;
+    frameLog.limit = limit;
+    frameLog.editTime = editTime;
+    frameLog.editGrams = editGrams;
+    frameLog.editWithMeal = editWithMeal;
+  }
+  // frameLog is the drawing thread's own: the taps need not wait for the
+  // watcher.
+  WatchLog(frameLog);
 }

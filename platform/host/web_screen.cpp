@@ -7,6 +7,7 @@
 // call; it waits for the program to end instead (see tipsograph_web_pump).
 #include <emscripten.h>
 #include <emscripten/threading.h>
+#include <platform/web_page.h>
 
 #include <atomic>
 #include <chrono>
@@ -257,7 +258,49 @@ WebScreen& Screen() {
   return *screen;
 }
 
+// The line of text beside the screen: the latest one given, and the page's
+// copy of it. As with frames, the page is asked once however many lines
+// arrive before it takes one, and takes the latest.
+class BesideLine {
+ public:
+  void Show(const char* utf8) {
+    bool ask = false;
+    {
+      std::lock_guard lock(mutex_);
+      text_ = utf8;
+      ask = !asked_;
+      asked_ = true;
+    }
+    if (ask) MAIN_THREAD_ASYNC_EM_ASM({ tipsographPage.line(); });
+  }
+
+  // On the page's thread.
+  const char* Take() {
+    std::lock_guard lock(mutex_);
+    asked_ = false;
+    page_ = text_;
+    return page_.c_str();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::string text_;
+  std::string page_;  // read on the page's thread only
+  bool asked_ = false;
+};
+
+BesideLine& Line() {
+  static BesideLine* line = new BesideLine;  // outlives every thread
+  return *line;
+}
+
 }  // namespace
+
+namespace web {
+void ShowBesideScreen(const char* utf8) {
+  Line().Show(utf8 == nullptr ? "" : utf8);
+}
+}  // namespace web
 
 namespace host {
 DeviceScreen& Web() {
@@ -280,6 +323,11 @@ EMSCRIPTEN_KEEPALIVE void tipsograph_web_input(int kind, int x, int y, int key, 
 // The latest frame as 240x320 RGBA bytes, valid until the next call.
 EMSCRIPTEN_KEEPALIVE const uint8_t* tipsograph_web_frame() {
   return platform::Screen().TakeFrame();
+}
+
+// The latest line for beside the screen, UTF-8, valid until the next call.
+EMSCRIPTEN_KEEPALIVE const char* tipsograph_web_line() {
+  return platform::Line().Take();
 }
 
 EMSCRIPTEN_KEEPALIVE void tipsograph_web_box_closed() {

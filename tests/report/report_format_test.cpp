@@ -121,6 +121,40 @@ TEST(ReportFormatTest, ASummaryThatIsCutSaysSo) {
   EXPECT_EQ(lines[3], "Still not at zero when the report stops, at 12:00 128 days later.");
 }
 
+// The web page's line: the summary's "under from" and "at zero from" in
+// one sentence, with the summary's words where there are no such times.
+TEST(ReportFormatTest, Lines) {
+  struct Case {
+    const char* what;
+    DrinkLogView log;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"the default drink", kDefaultDrink, "Never above 0.5 g/L; at zero from 16:45."},
+      {"three drinks from eight", kThreeFromEight,
+       "Under 0.5 g/L from 03:10 the next day, at zero from 05:15 the next day."},
+      {"two bouts: the last time under", kTwoBouts,
+       "Under 0.5 g/L from 23:25, at zero from 04:20 the next day."},
+      {"a drink before the first", kBeforeTheFirst, "Under 0.5 g/L from 14:10, at zero from 16:45."},
+      {"over midnight", kOverMidnight, "Never above 0.5 g/L; at zero from 04:00 the next day."},
+      {"no drinks", Log(1, 70, {}), "No drinks logged."},
+      {"no alcohol", Log(0, 60, {{720, 0, 1}, {780, 0, 0}}), "No alcohol in the blood at any time."},
+      // 203 g for a woman of 1 kg: under the limit six steps before the
+      // report's bound, still above zero at it.
+      {"cut after it is under", Log(0, 1, {{720, 203, 0}}),
+       "Under 0.5 g/L from 11:30 128 days later, still not at zero when the report stops, at "
+       "12:00 128 days later."},
+      {"cut while above", Log(0, 1, {{720, 2000000, 0}}),
+       "Still above 0.5 g/L when the report stops, at 12:00 128 days later."},
+      // A drink logged long after the first adds nothing inside the bound.
+      {"cut before a drink", Log(1, 70, {{0, 20, 1}, {200000, 20, 1}}),
+       "Never above 0.5 g/L; still not at zero when the report stops, at 00:00 128 days later."},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ReportLine(ReportCurve(c.log)), c.line) << c.what;
+  }
+}
+
 TEST(ReportFormatTest, CsvFirstAndLastRows) {
   struct Case {
     const char* what;

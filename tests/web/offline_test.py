@@ -271,7 +271,8 @@ class WebAppTest(unittest.TestCase):
 
 
 class PhoneScreenTest(unittest.TestCase):
-    """The screen on phones' viewports, with their notches kept clear."""
+    """The screen and the report's line on phones' viewports, with their
+    notches kept clear."""
 
     def test_the_screen_fills_the_width_or_height_and_keeps_clear_of_the_notch(self):
         server = Server(SITE)
@@ -281,15 +282,16 @@ class PhoneScreenTest(unittest.TestCase):
             page.open()
             # Viewport (CSS pixels), device pixel ratio, safe-area insets
             # (top, right, bottom, left): the scale in device pixels per
-            # panel pixel and the side it fills.
+            # panel pixel (None: what fills the height the report's line
+            # leaves), the side it fills and where the line is.
             cases = [
-                ((390, 844), 3, (47, 0, 34, 0), 4.875, 'width'),
-                ((375, 667), 2, (20, 0, 0, 0), 3, 'neither: whole pixels'),
-                ((360, 400), 2, (24, 0, 0, 0), 2.35, 'height'),
-                ((844, 390), 3, (0, 47, 21, 47), 3.459375, 'height'),
-                ((200, 300), 1, (0, 0, 0, 0), 0.8333, 'width'),
+                ((390, 844), 3, (47, 0, 34, 0), 4.875, 'width', 'under'),
+                ((375, 667), 2, (20, 0, 0, 0), 3, 'neither: whole pixels', 'under'),
+                ((360, 400), 2, (24, 0, 0, 0), None, 'height', 'under'),
+                ((844, 390), 3, (0, 47, 21, 47), 3.459375, 'height', 'beside'),
+                ((200, 300), 1, (0, 0, 0, 0), None, 'height', 'under'),
             ]
-            for (width, height), ratio, clear, scale, side in cases:
+            for (width, height), ratio, clear, scale, side, where in cases:
                 with self.subTest(viewport=(width, height), ratio=ratio):
                     # The insets first: the change of size then lays it out.
                     page.driver.execute_cdp_cmd('Emulation.setSafeAreaInsetsOverride', {
@@ -297,18 +299,38 @@ class PhoneScreenTest(unittest.TestCase):
                     page.driver.execute_cdp_cmd('Emulation.setDeviceMetricsOverride', {
                         'width': width, 'height': height, 'deviceScaleFactor': ratio,
                         'mobile': True})
-                    webpage.wait_for(lambda: abs(page.js('return tipsograph.scale;') - scale) < 1e-3,
-                                     f'the scale {scale}', patience=10)
+
+                    def report_box():
+                        return page.js('var r = document.getElementById("report")'
+                                       '    .getBoundingClientRect();'
+                                       'return [r.left, r.top, r.right, r.bottom];')
+
+                    def laid_out():
+                        want = scale
+                        if want is None:
+                            box = report_box()
+                            want = (height - clear[0] - clear[2] - (box[3] - box[1])) * ratio / 320
+                        return abs(page.js('return tipsograph.scale;') - want) < 1e-3
+
+                    webpage.wait_for(laid_out, f'the scale {scale}', patience=10)
                     left, top, sx, sy = page.canvas_box()
                     right, bottom = left + 240 * sx, top + 320 * sy
+                    line = report_box()
                     self.assertGreaterEqual(top, clear[0] - 0.5)
                     self.assertLessEqual(right, width - clear[1] + 0.5)
-                    self.assertLessEqual(bottom, height - clear[2] + 0.5)
+                    self.assertLessEqual(max(bottom, line[3]), height - clear[2] + 0.5)
                     self.assertGreaterEqual(left, clear[3] - 0.5)
+                    self.assertGreaterEqual(line[0], clear[3] - 0.5)
+                    self.assertLessEqual(line[2], width - clear[1] + 0.5)
+                    if where == 'under':
+                        self.assertGreaterEqual(line[1], bottom - 0.5)
+                    else:
+                        self.assertGreaterEqual(line[0], right)
                     if side == 'width':
                         self.assertAlmostEqual(right - left, width - clear[1] - clear[3], delta=1)
                     elif side == 'height':
-                        self.assertAlmostEqual(bottom - top, height - clear[0] - clear[2], delta=1)
+                        self.assertAlmostEqual(max(bottom, line[3]) - top,
+                                               height - clear[0] - clear[2], delta=1)
             # The taps still land on the right panel pixel at a scale that is
             # not whole: the first start's add button adds the drink.
             page.tap(*ADD)

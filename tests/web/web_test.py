@@ -1,14 +1,18 @@
 #!/usr/bin/python3
 """The web form in headless chromium: its frames against the headless
 desktop host's, the desktop's end-to-end taps through pointer events, the
-log kept across reloads and a closed tab, one running copy per browser, and
-a damaged stored file.
+report's line under the screen against tipsograph-report, the log kept
+across reloads and a closed tab, one running copy per browser, and a
+damaged stored file.
 
-    web_test.py SITE SCREENSHOT_TOOL
+    web_test.py SITE SCREENSHOT_TOOL REPORT_TOOL [NAME...]
 """
 
 import os
+import re
+import subprocess
 import sys
+import tempfile
 import time
 import unittest
 
@@ -20,14 +24,15 @@ from webpage import Headless, Page, Server, frame_difference, registry_text  # n
 
 SITE = None
 TOOL = None
+REPORT = None
 
 MAN, WOMAN = 1, 0
+EVENING = [(1200, 30, 0), (1230, 30, 0), (1260, 30, 0)]
 SIXTEEN = [(1080 + 20 * i, 10 + i, i % 2) for i in range(16)]
 LOGS = {
     'first start': None,
     'the man of 70 kg with one drink': registry_text(MAN, 70, [(735, 20, 1)]),
-    'the woman of 60 kg with three drinks': registry_text(
-        WOMAN, 60, [(1200, 30, 0), (1230, 30, 0), (1260, 30, 0)]),
+    'the woman of 60 kg with three drinks': registry_text(WOMAN, 60, EVENING),
     'sixteen drinks': registry_text(WOMAN, 60, SIXTEEN),
 }
 
@@ -55,6 +60,31 @@ def row_edit(k):
 FIRST_RUN = [ADD, TIME_UP, TIME_UP, TIME_DOWN, MEAL, ADD, GRAMS_UP, GRAMS_UP, ADD, row_edit(1),
              TIME_DOWN, ADD, row_delete(0), WEIGHT_UP, WEIGHT_UP, WEIGHT_DOWN, FEMALE]
 SECOND_RUN = [MALE, row_delete(2), row_delete(2), row_edit(5)]
+
+
+def cli_line(sex, weight, drinks=None, store=None):
+    """The line under the screen for this log, or for the log of this
+    registry file, from tipsograph-report's summary: its last "under from"
+    and its "at zero from"."""
+    if store is None:
+        log = ','.join(f'{t}/{g}/{m}' for t, g, m in drinks)
+        summary = subprocess.run([REPORT, '--log', log, '--weight', str(weight),
+                                  '--sex', 'man' if sex == MAN else 'woman'],
+                                 check=True, capture_output=True, text=True, timeout=60).stdout
+    else:
+        with tempfile.TemporaryDirectory() as config:
+            os.makedirs(os.path.join(config, 'tipsograph'))
+            with open(os.path.join(config, 'tipsograph', 'registry.reg'), 'w') as f:
+                f.write(store)
+            summary = subprocess.run([REPORT], env=dict(os.environ, XDG_CONFIG_HOME=config),
+                                     check=True, capture_output=True, text=True,
+                                     timeout=60).stdout
+    zero = re.search(r'^At zero from (.+)\.$', summary, re.M).group(1)
+    under = re.search(r'^Under (\S+ g/L) from (.+)\.$', summary, re.M)
+    if under:
+        return f'Under {under.group(1)} from {under.group(2)}, at zero from {zero}.'
+    never = re.search(r'^(Never above \S+ g/L)\.$', summary, re.M).group(1)
+    return f'{never}; at zero from {zero}.'
 
 
 class WebTest(unittest.TestCase):
@@ -101,13 +131,13 @@ class WebTest(unittest.TestCase):
     def test_desktop_taps_leave_the_same_registry_text(self):
         want = self.headless.sessions(FIRST_RUN, SECOND_RUN)
         self.assertIn('"nbmoment"="2"', want[1])
-        for scale, viewport in ((1, (240, 320)), (3, (760, 1000))):
+        for scale, width in ((1, 320), (3, 760)):
             with self.subTest(scale=scale):
                 self.page.store(None)
-                self.page.viewport(*viewport)
                 for run, taps in enumerate((FIRST_RUN, SECOND_RUN)):
                     if run == 0:
                         self.page.open()
+                        self.page.fit_screen(width, scale)
                     else:  # the ended page's own restart
                         self.page.driver.find_element(By.CSS_SELECTOR, '#note button').click()
                         self.page.wait_running()
@@ -118,6 +148,57 @@ class WebTest(unittest.TestCase):
                     self.assertIn('has ended', self.page.js(
                         'return document.getElementById("note").textContent;'))
                     self.assertEqual(self.page.stored(), want[run], f'after run {run + 1}')
+
+    def test_the_line_under_the_screen_is_the_reports(self):
+        self.page.store(registry_text(WOMAN, 60, EVENING))
+        self.page.open()
+        line = webpage.wait_for(self.page.report_line, 'the report\'s line')
+        self.assertEqual(line,
+                         'Under 0.5 g/L from 03:10 the next day, at zero from 05:15 the next day.')
+        self.assertEqual(line, cli_line(WOMAN, 60, EVENING))
+        # On a phone's viewport: the screen as wide as without the line, the
+        # line and the caution under it, in view.
+        for width, height in ((360, 640), (390, 844)):
+            with self.subTest(viewport=(width, height)):
+                self.page.viewport(width, height)
+                webpage.wait_for(lambda: self.page.js('return tipsograph.scale;') == width / 240,
+                                 'the screen to fill the width')
+                screen, report, shown = self.page.js(
+                    'var r = function (id) { var b = document.getElementById(id)'
+                    '    .getBoundingClientRect(); return [b.top, b.bottom]; };'
+                    'return [r("screen"), r("report"),'
+                    '        getComputedStyle(document.getElementById("report")).visibility];')
+                self.assertGreaterEqual(screen[0], 0)
+                self.assertLessEqual(screen[1], report[0] + 0.5)
+                self.assertLessEqual(report[1], height)
+                self.assertEqual(shown, 'visible')
+        self.assertEqual(self.page.js('return document.getElementById("line").textContent;'), line)
+        self.assertIn('not a measurement', self.page.js(
+            'return document.getElementById("caution").textContent;'))
+
+        # Each tap changes the log, and the line becomes the new log's.
+        steps = [(WEIGHT_DOWN, WOMAN, 59, EVENING), (MALE, MAN, 59, EVENING),
+                 (row_delete(0), MAN, 59, EVENING[1:])]
+        taps = []
+        for tap, sex, weight, drinks in steps:
+            with self.subTest(log=(sex, weight, drinks)):
+                self.page.tap(*tap)
+                taps.append(tap)
+                want = cli_line(sex, weight, drinks)
+                self.assertNotEqual(want, line, 'the tap must change the report')
+                line = webpage.wait_for(
+                    lambda: self.page.report_line() if self.page.report_line() != line else None,
+                    'the line to change')
+                self.assertEqual(line, want)
+        # The screen beside it is still the desktop's.
+        self.assertFrame(self.page.settled_frame(),
+                         self.headless.frame_for(registry_text(WOMAN, 60, EVENING), taps),
+                         'after the taps')
+        # And it is the report of the log the program saves.
+        self.end_with_close_button()
+        stored = self.page.stored()
+        self.assertIn('"nbmoment"="2"\n"data_0"="1230/30/0"\n"data_1"="1260/30/0"\n', stored)
+        self.assertEqual(cli_line(None, None, store=stored), line)
 
     def test_a_reload_brings_the_log_back(self):
         self.page.store(None)
@@ -224,16 +305,16 @@ class ErrorBoxTest(unittest.TestCase):
 
 
 def main():
-    global SITE, TOOL
-    if len(sys.argv) < 3:
+    global SITE, TOOL, REPORT
+    if len(sys.argv) < 4:
         print(__doc__, file=sys.stderr)
         return 2
-    SITE, TOOL = sys.argv[1], sys.argv[2]
+    SITE, TOOL, REPORT = sys.argv[1], sys.argv[2], sys.argv[3]
     tests = [test for case in (WebTest, ErrorBoxTest)
              for test in unittest.defaultTestLoader.loadTestsFromTestCase(case)]
     # Further arguments pick the tests whose names hold one of them.
-    if len(sys.argv) > 3:
-        tests = [t for t in tests if any(n in t.id() for n in sys.argv[3:])]
+    if len(sys.argv) > 4:
+        tests = [t for t in tests if any(n in t.id() for n in sys.argv[4:])]
     suite = unittest.TestSuite(tests)
     result = unittest.TextTestRunner(verbosity=2).run(suite)
     # A failed subtest counts its test once.

@@ -4,6 +4,7 @@ desktop host's frames and registry files to compare it with. Shared by the
 browser tests and the browser measurements."""
 
 import base64
+import math
 import os
 import shutil
 import subprocess
@@ -94,14 +95,15 @@ class Headless:
             return subprocess.run(['convert', png, '-depth', '8', 'rgb:-'], check=True,
                                   capture_output=True, timeout=60).stdout
 
-    def frame_for(self, text):
-        """The first start's frame with this registry file (None: no file)."""
+    def frame_for(self, text, taps=()):
+        """The first start's frame with this registry file (None: no file),
+        after these taps."""
         with tempfile.TemporaryDirectory() as config:
             if text is not None:
                 os.makedirs(os.path.join(config, 'tipsograph'))
                 with open(os.path.join(config, 'tipsograph', 'registry.reg'), 'wb') as f:
                     f.write(text.encode('latin-1'))
-            return self.run(config)
+            return self.run(config, taps)
 
     def sessions(self, *tap_lists):
         """Runs the program once per list of taps from the same settings;
@@ -144,6 +146,19 @@ class Page:
         """Makes the viewport width x height CSS pixels, one device pixel each."""
         self.driver.execute_cdp_cmd('Emulation.setDeviceMetricsOverride', {
             'width': width, 'height': height, 'deviceScaleFactor': 1, 'mobile': False})
+
+    def fit_screen(self, width, scale):
+        """Makes the viewport width CSS pixels wide and just tall enough for
+        the screen at this scale with the report's line under it; the site's
+        page must be loaded."""
+        self.viewport(width, 4 * HEIGHT * scale)
+        reserved = self.js('return document.getElementById("report").getBoundingClientRect().height;')
+        self.viewport(width, math.ceil(HEIGHT * scale + reserved))
+        wait_for(lambda: self.js('return tipsograph.scale === arguments[0];', scale),
+                 f'the screen at scale {scale}')
+
+    def report_line(self):
+        return self.js('return tipsograph.reportLine;')
 
     def store(self, text):
         """Puts a registry file (None: none) into the site's storage before

@@ -101,6 +101,23 @@ std::string SummaryText(const DrinkLogView& log, const CurveReport& report) {
   return text;
 }
 
+std::string ReportLine(const CurveReport& report) {
+  if (report.samples.empty()) return "No drinks logged.";
+  if (report.peak <= 0 && report.complete) return "No alcohol in the blood at any time.";
+  const std::string limit = GramsPerLitre(report.limit) + " g/L";
+  const int32_t last = int32_t(report.samples.size());
+  if (report.underStep >= last) {
+    return "Still above " + limit + " when the report stops, at " + StepTime(report, last) + ".";
+  }
+  std::string line = report.above.empty()
+                         ? "Never above " + limit + "; "
+                         : "Under " + limit + " from " + StepTime(report, report.underStep) + ", ";
+  if (!report.complete) {
+    return line + "still not at zero when the report stops, at " + StepTime(report, last) + ".";
+  }
+  return line + "at zero from " + StepTime(report, report.zeroStep) + ".";
+}
+
 std::string CsvText(const CurveReport& report) {
   std::string text = "clock,minutes,mg_per_l,above\n";
   for (size_t k = 0; k < report.samples.size(); ++k) {

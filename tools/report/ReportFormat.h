@@ -1,5 +1,5 @@
-// The report's three forms: a few lines of plain words, one CSV row per
-// step, and JSON with both.
+// The report's forms: a few lines of plain words (or the one line of its
+// two times), one CSV row per step, and JSON with both.
 #ifndef TIPSOGRAPH_TOOLS_REPORT_REPORTFORMAT_H
 #define TIPSOGRAPH_TOOLS_REPORT_REPORTFORMAT_H
 
@@ -17,6 +17,10 @@ int64_t DayOf(int64_t minutes);
 std::string GramsPerLitre(int64_t mgPerLitre);
 
 std::string SummaryText(const DrinkLogView& log, const CurveReport& report);
+// The summary's two times in one line of words, as the web page shows it
+// under the screen: "Under 0.5 g/L from 03:10 the next day, at zero from
+// 05:15 the next day."
+std::string ReportLine(const CurveReport& report);
 std::string CsvText(const CurveReport& report);
 std::string JsonText(const DrinkLogView& log, const CurveReport& report);
 

@@ -1,6 +1,7 @@
 // The page around the program: one running copy per browser, the canvas
-// scaled to the viewport, pointer and keys as the device's stylus and
-// buttons, the program's end, and its hide-time save.
+// scaled to the viewport with the report's line under it, pointer and keys
+// as the device's stylus and buttons, the program's end, and its hide-time
+// save.
 'use strict';
 (function () {
   var kPanelWidth = 240;
@@ -25,6 +26,8 @@
   var context = canvas.getContext('2d', { alpha: false });
   var note = document.getElementById('note');
   var box = document.getElementById('box');
+  var report = document.getElementById('report');
+  var line = document.getElementById('line');
 
   // What the page shows of itself, read by people and by the tests.
   var page = window.tipsograph = {
@@ -39,6 +42,7 @@
     storage: [],       // what the registry's storage did: [what, detail]
     boxes: 0,
     endedByHide: false,
+    reportLine: '',    // the report's line under the screen, as the program last gave it
   };
   var module = null;
 
@@ -68,22 +72,64 @@
   // side the screen is limited by. Where not even one device pixel per
   // panel pixel fits, the screen is shrunk to fit.
   var kCrispShare = 0.9;
+  function screenScale(width, height, ratio) {
+    var fit = Math.min(width * ratio / kPanelWidth, height * ratio / kPanelHeight);
+    var whole = Math.floor(fit);
+    return fit >= 1 && whole / fit >= kCrispShare ? whole : fit;
+  }
+  // The report's line goes beside the screen where the screen leaves
+  // kSideWidth or more free at its side (a landscape screen), else under it,
+  // where its height is taken from the screen's. Set at most kReportWidth
+  // wide, in CSS pixels.
+  var kSideWidth = 160;
+  var kReportWidth = 480;
+  var kGap = 12;
   function layout() {
     var ratio = window.devicePixelRatio || 1;
     var clear = insets();
     var width = Math.max(0, window.innerWidth - clear[1] - clear[3]);
     var height = Math.max(0, window.innerHeight - clear[0] - clear[2]);
-    var fit = Math.min(width * ratio / kPanelWidth, height * ratio / kPanelHeight);
-    var whole = Math.floor(fit);
-    var scale = fit >= 1 && whole / fit >= kCrispShare ? whole : fit;
-    canvas.style.width = (Math.floor(kPanelWidth * scale) / ratio) + 'px';
-    canvas.style.height = (Math.floor(kPanelHeight * scale) / ratio) + 'px';
+    var scale = screenScale(width, height, ratio);
+    var side = (width - Math.floor(kPanelWidth * scale) / ratio) / 2 - kGap;
+    var beside = side >= kSideWidth;
+    var reportWidth = Math.min(beside ? side : width, kReportWidth);
+    report.style.width = reportWidth + 'px';
+    report.style.textAlign = beside ? 'left' : 'center';
+    var reserved = report.getBoundingClientRect().height;
+    if (!beside) scale = screenScale(width, Math.max(0, height - reserved), ratio);
+    var screenWidth = Math.floor(kPanelWidth * scale) / ratio;
+    var screenHeight = Math.floor(kPanelHeight * scale) / ratio;
+    canvas.style.width = screenWidth + 'px';
+    canvas.style.height = screenHeight + 'px';
+    // The screen in the middle of the clear area, or the screen and the
+    // line under it as one block there.
+    var top = clear[0] + Math.max(0, (height - screenHeight - (beside ? 0 : reserved)) / 2);
+    canvas.style.top = (top + screenHeight / 2) + 'px';
+    if (beside) {
+      report.style.left = (clear[3] + (width + screenWidth) / 2 + kGap) + 'px';
+      report.style.top = (top + screenHeight - reserved) + 'px';
+    } else {
+      report.style.left = (clear[3] + (width - reportWidth) / 2) + 'px';
+      report.style.top = (top + screenHeight) + 'px';
+    }
     page.scale = scale;
     if (module && module._tipsograph_web_set_scale) {
       module._tipsograph_web_set_scale(Math.max(1, Math.floor(scale)));
     }
   }
   window.addEventListener('resize', layout);
+  // A line under the screen that wraps onto one more row takes that row from
+  // the screen.
+  if (window.ResizeObserver) {
+    var reservedBefore = -1;
+    new ResizeObserver(function () {
+      var reserved = report.getBoundingClientRect().height;
+      if (reserved !== reservedBefore) {
+        reservedBefore = reserved;
+        layout();
+      }
+    }).observe(report);
+  }
   layout();
 
   function send(what, x, y, key, repeat) {
@@ -178,10 +224,17 @@
       var at = module._tipsograph_web_frame();
       var pixels = new Uint8ClampedArray(heap.slice(at, at + kPanelWidth * kPanelHeight * 4).buffer);
       context.putImageData(new ImageData(pixels, kPanelWidth, kPanelHeight), 0, 0);
-      if (canvas.hidden) canvas.hidden = false;
+      if (canvas.hidden) {
+        canvas.hidden = false;
+        report.className = 'shown';
+      }
       page.framesDrawn += 1;
       page.lastDrawn = performance.now();
       if (page.framesDrawn === 1) page.firstDrawn = page.lastDrawn;
+    },
+    line: function () {
+      page.reportLine = module.UTF8ToString(module._tipsograph_web_line());
+      line.textContent = page.reportLine;
     },
     box: function (title, text) {
       page.boxes += 1;
@@ -214,6 +267,7 @@
   function ended(text) {
     page.state = 'ended';
     canvas.hidden = true;
+    report.className = '';
     if (box.open) box.close();
     say(text, true, function () { location.reload(); }, 'Start again');
   }

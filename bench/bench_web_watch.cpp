@@ -1,0 +1,53 @@
+// The web program's watcher of the log, as the render thread meets it every
+// frame: a log as it was (the usual frame), and a log that changed (a tap:
+// the report and its line made again), for the heaviest log the controls
+// allow at a common weight. The line goes nowhere here.
+#include <windows.h>
+
+#include <platform/web_page.h>
+
+#include <cstring>
+
+#include "bench_util.h"
+#include "estimator/LogWatch.h"
+#include "estimator/TipsographApp.h"
+
+namespace platform::web {
+void ShowBesideScreen(const char* utf8) {
+  benchmark::DoNotOptimize(std::strlen(utf8));
+}
+}  // namespace platform::web
+
+namespace {
+
+DrinkLogView SixteenHeavyDrinks() {
+  DrinkLogView log{};
+  log.sex = 0;
+  log.weightKg = 40;
+  log.limit = 500;
+  log.drinkCount = kMaxDrinks;
+  for (int i = 0; i < kMaxDrinks; ++i) log.drinks[i] = {1080 + 15 * i, 200, i % 2};
+  return log;
+}
+
+void BM_WatchSameLog(benchmark::State& state) {
+  const DrinkLogView log = SixteenHeavyDrinks();
+  WatchLog(log);
+  bench::RunAsRatio(state, [&] { WatchLog(log); });
+}
+BENCHMARK(BM_WatchSameLog);
+
+void BM_WatchChangedLog(benchmark::State& state) {
+  DrinkLogView logs[2] = {SixteenHeavyDrinks(), SixteenHeavyDrinks()};
+  logs[1].weightKg = 41;
+  int which = 0;
+  bench::RunAsRatio(state, [&] {
+    which ^= 1;
+    WatchLog(logs[which]);
+  });
+}
+BENCHMARK(BM_WatchChangedLog);
+
+}  // namespace
+
+TIPSOGRAPH_BENCHMARK_MAIN();
