@@ -152,10 +152,23 @@ class Page:
         the screen at this scale with the report's line under it; the site's
         page must be loaded."""
         self.viewport(width, 4 * HEIGHT * scale)
+        self.laid_out(width, 4 * HEIGHT * scale)
         reserved = self.js('return document.getElementById("report").getBoundingClientRect().height;')
         self.viewport(width, math.ceil(HEIGHT * scale + reserved))
+        self.laid_out(width, math.ceil(HEIGHT * scale + reserved))
         wait_for(lambda: self.js('return tipsograph.scale === arguments[0];', scale),
                  f'the screen at scale {scale}')
+
+    def laid_out(self, width, height):
+        """Waits until the page has laid itself out for a viewport of width x
+        height: its resize handler runs before the frame after the change is
+        drawn, so two frames after the viewport is that size it has run."""
+        wait_for(lambda: self.js('return window.innerWidth === arguments[0] && '
+                                 'window.innerHeight === arguments[1];', width, height),
+                 f'the viewport to be {width}x{height}')
+        self.driver.execute_async_script(
+            'var done = arguments[arguments.length - 1];'
+            'requestAnimationFrame(function () { requestAnimationFrame(function () { done(); }); });')
 
     def report_line(self):
         return self.js('return tipsograph.reportLine;')
