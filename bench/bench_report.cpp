@@ -6,23 +6,14 @@
 
 #include "ReportFormat.h"
 #include "bench_util.h"
+#include "heavy_log.h"
 #include "estimator/Report.h"
 #include "estimator/TipsographApp.h"
 
 namespace {
 
-DrinkLogView SixteenHeavyDrinks() {
-  DrinkLogView log{};
-  log.sex = 0;
-  log.weightKg = 40;
-  log.limit = 500;
-  log.drinkCount = kMaxDrinks;
-  for (int i = 0; i < kMaxDrinks; ++i) log.drinks[i] = {1080 + 15 * i, 200, i % 2};
-  return log;
-}
-
 void BM_ReportSteps(benchmark::State& state) {
-  const DrinkLogView log = SixteenHeavyDrinks();
+  const DrinkLogView log = bench::SixteenHeavyDrinks();
   bench::RunAsRatio(state, [&] {
     CurveReport report = ReportCurve(log);
     benchmark::DoNotOptimize(report.samples.data());
@@ -32,7 +23,7 @@ void BM_ReportSteps(benchmark::State& state) {
 BENCHMARK(BM_ReportSteps);
 
 void BM_ReportSummary(benchmark::State& state) {
-  const DrinkLogView log = SixteenHeavyDrinks();
+  const DrinkLogView log = bench::SixteenHeavyDrinks();
   bench::RunAsRatio(state, [&] {
     std::string text = SummaryText(log, ReportCurve(log));
     benchmark::DoNotOptimize(text.data());
@@ -41,7 +32,7 @@ void BM_ReportSummary(benchmark::State& state) {
 BENCHMARK(BM_ReportSummary);
 
 void BM_ReportCsv(benchmark::State& state) {
-  const DrinkLogView log = SixteenHeavyDrinks();
+  const DrinkLogView log = bench::SixteenHeavyDrinks();
   bench::RunAsRatio(state, [&] {
     std::string text = CsvText(ReportCurve(log));
     benchmark::DoNotOptimize(text.data());
@@ -50,7 +41,7 @@ void BM_ReportCsv(benchmark::State& state) {
 BENCHMARK(BM_ReportCsv);
 
 void BM_ReportJson(benchmark::State& state) {
-  const DrinkLogView log = SixteenHeavyDrinks();
+  const DrinkLogView log = bench::SixteenHeavyDrinks();
   bench::RunAsRatio(state, [&] {
     std::string text = JsonText(log, ReportCurve(log));
     benchmark::DoNotOptimize(text.data());

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "bench_util.h"
+#include "heavy_log.h"
 #include "estimator/LogWatch.h"
 #include "estimator/TipsographApp.h"
 
@@ -20,25 +21,15 @@ void ShowBesideScreen(const char* utf8) {
 
 namespace {
 
-DrinkLogView SixteenHeavyDrinks() {
-  DrinkLogView log{};
-  log.sex = 0;
-  log.weightKg = 40;
-  log.limit = 500;
-  log.drinkCount = kMaxDrinks;
-  for (int i = 0; i < kMaxDrinks; ++i) log.drinks[i] = {1080 + 15 * i, 200, i % 2};
-  return log;
-}
-
 void BM_WatchSameLog(benchmark::State& state) {
-  const DrinkLogView log = SixteenHeavyDrinks();
+  const DrinkLogView log = bench::SixteenHeavyDrinks();
   WatchLog(log);
   bench::RunAsRatio(state, [&] { WatchLog(log); });
 }
 BENCHMARK(BM_WatchSameLog);
 
 void BM_WatchChangedLog(benchmark::State& state) {
-  DrinkLogView logs[2] = {SixteenHeavyDrinks(), SixteenHeavyDrinks()};
+  DrinkLogView logs[2] = {bench::SixteenHeavyDrinks(), bench::SixteenHeavyDrinks()};
   logs[1].weightKg = 41;
   int which = 0;
   bench::RunAsRatio(state, [&] {
