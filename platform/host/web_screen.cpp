@@ -112,11 +112,14 @@ class WebScreen final : public DeviceScreen {
 
   ScreenLayout Layout() const override { return LayoutFor(ScreenRotation::None); }
 
-  // Any thread. A frame equal to the one shown goes no further; a changed
-  // one is converted for the canvas and the page is asked to draw it, once
-  // however many frames arrive before it does.
+  // Any thread. A frame equal to the one shown goes no further and wakes
+  // nobody; a changed one is converted for the canvas, wakes the host
+  // thread, and the page is asked to draw it, once however many frames
+  // arrive before it does. The canvas keeps what it was given, so nothing
+  // on the page ever needs the same frame again.
   void Present(const uint16_t* framebuffer) override {
     g_counters[kFramesOffered].fetch_add(1);
+    bool changed = false;
     bool ask = false;
     {
       std::lock_guard lock(mutex_);
@@ -127,9 +130,8 @@ class WebScreen final : public DeviceScreen {
         host::ToPortrait(framebuffer, layout, scratch_);
         frame = scratch_;
       }
-      if (!first_ && SameFrame(frame, shown_.data())) {
-        woken_ = true;
-      } else {
+      if (first_ || !SameFrame(frame, shown_.data())) {
+        changed = true;
         first_ = false;
         std::memcpy(shown_.data(), frame, kScreenPixels * sizeof(uint16_t));
         for (size_t i = 0; i < kScreenPixels; ++i) {
@@ -146,6 +148,7 @@ class WebScreen final : public DeviceScreen {
         woken_ = true;
       }
     }
+    if (!changed) return;
     wake_.notify_all();
     if (ask) MAIN_THREAD_ASYNC_EM_ASM({ tipsographPage.draw(HEAPU8); });
   }
