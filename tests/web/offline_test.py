@@ -139,6 +139,25 @@ class WebAppTest(unittest.TestCase):
                          'reload')
         self.assertShows(None, 'first start')
 
+    def test_a_reload_right_after_the_isolating_one_runs_the_program(self):
+        # The page that the isolating reload leaves can be kept in the
+        # browser's back/forward cache, and the tab's next reload (as the
+        # developer tools and the browser's button do it) bring it back.
+        server = self.serve(SITE)
+        self.page.store(None)
+        self.page.driver.get(server.url)
+        webpage.wait_for(lambda: self.js('return self.crossOriginIsolated;'),
+                         'the isolating reload')
+        # The mark tells the isolated page from the one after it.
+        self.page.js('window.tipsographOld = true;')
+        self.page.driver.execute_cdp_cmd('Page.reload', {})
+        webpage.wait_for(lambda: self.js(
+            'return !window.tipsographOld && window.tipsograph && '
+            'tipsograph.state === "running" && tipsograph.framesDrawn > 0;'),
+            'the reloaded page to run the program')
+        self.assertTrue(self.js('return self.crossOriginIsolated;'))
+        self.assertShows(None, 'after the reload')
+
     def test_after_one_visit_it_starts_offline_with_its_log(self):
         server = self.serve(SITE)
         self.page.store(None)

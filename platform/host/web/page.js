@@ -342,6 +342,14 @@
     workers.addEventListener('controllerchange', function () {
       if (served || !window.crossOriginIsolated) reload();
     });
+    // The isolating reload puts the page in another browsing context group,
+    // and the browser may keep the page it leaves in its back/forward cache:
+    // the tab's next reload can bring that page back, not isolated, its own
+    // reload long gone. A page that comes back after it left for a reload
+    // is loaded anew.
+    window.addEventListener('pageshow', function (event) {
+      if (event.persisted && reloading) location.reload();
+    });
     var isolating = !!sessionStorage.getItem(kIsolating);
     if (window.crossOriginIsolated) sessionStorage.removeItem(kIsolating);
     return workers.register('sw.js').then(function (registration) {
