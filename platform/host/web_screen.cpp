@@ -7,6 +7,7 @@
 // call; it waits for the program to end instead (see tipsograph_web_pump).
 #include <emscripten.h>
 #include <emscripten/threading.h>
+#include <pthread.h>
 
 #include <atomic>
 #include <chrono>
@@ -163,16 +164,25 @@ class WebScreen final : public DeviceScreen {
   }
 
   // The host thread comes back here once it has handled what it took.
+  // A thread that can be cancelled waits in this C library in slices of a
+  // tenth of a second, to look for its cancellation; nothing cancels this
+  // one, so it waits in one go, and an idle program's host thread wakes
+  // only when its own timeout ends.
   void WaitForEvents(DWORD timeoutMs) override {
-    std::unique_lock lock(mutex_);
-    g_counters[kEventsHandled].store(taken_);
-    auto ready = [this] { return woken_ || !events_.empty(); };
-    if (timeoutMs == INFINITE) {
-      wake_.wait(lock, ready);
-    } else {
-      wake_.wait_for(lock, std::chrono::milliseconds(timeoutMs), ready);
+    int cancellable = PTHREAD_CANCEL_ENABLE;
+    pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &cancellable);
+    {
+      std::unique_lock lock(mutex_);
+      g_counters[kEventsHandled].store(taken_);
+      auto ready = [this] { return woken_ || !events_.empty(); };
+      if (timeoutMs == INFINITE) {
+        wake_.wait(lock, ready);
+      } else {
+        wake_.wait_for(lock, std::chrono::milliseconds(timeoutMs), ready);
+      }
+      woken_ = false;
     }
-    woken_ = false;
+    pthread_setcancelstate(cancellable, nullptr);
   }
 
   void Wake() override {
