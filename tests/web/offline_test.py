@@ -346,37 +346,24 @@ class WebAppTest(unittest.TestCase):
         self.page.tap(*ADD)
         driver = self.page.driver
         first = driver.current_window_handle
-
-        # A second tab finds the new build and hands over to it; the first,
-        # whose worker is replaced under it, is loaded again.
         next_site = self.new_build('next', mark)
         new = build_of(next_site)
         put(link, next_site)
+
+        def runs_the_new_build():
+            return self.running_build() == [new, 'running', 'the next build']
+
+        # A second tab finds the new build and hands over to it, while the
+        # first, hidden, has ended its program and has its worker replaced.
         driver.switch_to.new_window('tab')
         driver.get(server.url)
-        second = driver.current_window_handle
-
-        def tabs():
-            seen = []
-            for handle in (first, second):
-                driver.switch_to.window(handle)
-                seen.append(self.running_build())
-            return seen
-
-        def settled():
-            seen = tabs()
-            if None in seen or any(build != new for build, _, _ in seen):
-                return None
-            return seen if sorted(state for _, state, _ in seen) == ['elsewhere', 'running'] \
-                else None
-
-        seen = webpage.wait_for(settled, 'one tab to run the new build, the other to wait')
-        # The one that runs has the new build's program; the one that waits
-        # has loaded none.
-        self.assertEqual(sorted((state, program) for _, state, program in seen),
-                         [('elsewhere', None), ('running', 'the next build')])
-        driver.switch_to.window(first if seen[0][1] == 'running' else second)
+        webpage.wait_for(runs_the_new_build, 'the second tab to run the new build')
         self.assertEqual(self.cache_names(), [f'tipsograph-{new}'])
+
+        # Back in the first tab (the second, hidden, ends its program), the
+        # new build runs there too.
+        driver.switch_to.window(first)
+        webpage.wait_for(runs_the_new_build, 'the first tab to run the new build')
         self.assertEqual(self.page.stored(), TWO_DRINKS)
 
     def test_the_manifest_is_valid_and_the_site_installable(self):

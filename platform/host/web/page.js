@@ -273,11 +273,26 @@
           '(https, or this machine\'s own address); see the README.', true);
       return;
     }
+    // A hidden page does not start the program: it would run it unseen and
+    // keep it from the tab in sight (as a tab loaded again behind another,
+    // by an update, would). It starts once shown.
+    if (document.visibilityState === 'hidden') {
+      document.addEventListener('visibilitychange', function shown() {
+        if (document.visibilityState === 'hidden') return;
+        document.removeEventListener('visibilitychange', shown);
+        run();
+      });
+      return;
+    }
     navigator.locks.request(kLockName, { ifAvailable: true }, function (lock) {
       if (lock) return start();
       page.state = 'elsewhere';
       say('Tipsograph is already open in another tab. It starts here when that tab is closed or hidden.', true);
-      navigator.locks.request(kLockName, start);
+      navigator.locks.request(kLockName, function () {
+        if (document.visibilityState !== 'hidden') return start();
+        run();  // given up, and asked for again once shown
+        return undefined;
+      });
       return undefined;
     });
   }
