@@ -72,6 +72,20 @@ bool SameFrame(const uint16_t* a, const uint16_t* b) {
   return true;
 }
 
+// While it lives, the calling thread cannot be cancelled. This C library
+// lets a thread that can be cancelled wait only in slices of a tenth of a
+// second, to look for its cancellation; nothing cancels the host's threads.
+class NotCancellable {
+ public:
+  NotCancellable() { pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &was_); }
+  ~NotCancellable() { pthread_setcancelstate(was_, nullptr); }
+  NotCancellable(const NotCancellable&) = delete;
+  NotCancellable& operator=(const NotCancellable&) = delete;
+
+ private:
+  int was_ = PTHREAD_CANCEL_ENABLE;
+};
+
 class WebScreen final : public DeviceScreen {
  public:
   WebScreen() : shown_(kScreenPixels, 0), rgba_(kScreenPixels * 4, 0), page_(kScreenPixels * 4) {}
@@ -163,26 +177,20 @@ class WebScreen final : public DeviceScreen {
     return true;
   }
 
-  // The host thread comes back here once it has handled what it took.
-  // A thread that can be cancelled waits in this C library in slices of a
-  // tenth of a second, to look for its cancellation; nothing cancels this
-  // one, so it waits in one go, and an idle program's host thread wakes
-  // only when its own timeout ends.
+  // The host thread comes back here once it has handled what it took. It
+  // waits in one go, so that an idle program's host thread wakes only when
+  // its own timeout ends.
   void WaitForEvents(DWORD timeoutMs) override {
-    int cancellable = PTHREAD_CANCEL_ENABLE;
-    pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &cancellable);
-    {
-      std::unique_lock lock(mutex_);
-      g_counters[kEventsHandled].store(taken_);
-      auto ready = [this] { return woken_ || !events_.empty(); };
-      if (timeoutMs == INFINITE) {
-        wake_.wait(lock, ready);
-      } else {
-        wake_.wait_for(lock, std::chrono::milliseconds(timeoutMs), ready);
-      }
-      woken_ = false;
+    const NotCancellable inOneGo;
+    std::unique_lock lock(mutex_);
+    g_counters[kEventsHandled].store(taken_);
+    auto ready = [this] { return woken_ || !events_.empty(); };
+    if (timeoutMs == INFINITE) {
+      wake_.wait(lock, ready);
+    } else {
+      wake_.wait_for(lock, std::chrono::milliseconds(timeoutMs), ready);
     }
-    pthread_setcancelstate(cancellable, nullptr);
+    woken_ = false;
   }
 
   void Wake() override {
