@@ -366,6 +366,43 @@ class WebAppTest(unittest.TestCase):
         webpage.wait_for(runs_the_new_build, 'the first tab to run the new build')
         self.assertEqual(self.page.stored(), TWO_DRINKS)
 
+    def test_a_window_running_the_old_build_is_loaded_again_with_the_new(self):
+        link = os.path.join(self.scratch, 'served')
+        os.symlink(os.path.abspath(SITE), link)
+        server = self.serve(link)
+        self.page.store(None)
+        self.page.driver.get(server.url)
+        self.wait_running()
+        self.wait_served()
+        self.page.tap(*ADD)
+        driver = self.page.driver
+        first = driver.current_window_handle
+        next_site = self.new_build('next', mark)
+        new = build_of(next_site)
+        put(link, next_site)
+
+        # Another window (both in sight) finds the new build and hands over
+        # to it; the first, running the old build under the worker that is
+        # replaced, is loaded again. One of them runs the new build, the
+        # other waits for it; neither runs the old.
+        driver.switch_to.new_window('window')
+        driver.get(server.url)
+        second = driver.current_window_handle
+
+        def windows():
+            seen = []
+            for handle in (first, second):
+                driver.switch_to.window(handle)
+                seen.append(self.running_build())
+            if None in seen or any(build != new for build, _, _ in seen):
+                return None
+            states = sorted((state, program) for _, state, program in seen)
+            return states == [('elsewhere', None), ('running', 'the next build')]
+
+        webpage.wait_for(windows, 'one window to run the new build, the other to wait')
+        self.assertEqual(self.cache_names(), [f'tipsograph-{new}'])
+        self.assertEqual(self.page.stored(), TWO_DRINKS)
+
     def test_the_manifest_is_valid_and_the_site_installable(self):
         server = self.serve(SITE)
         self.page.store(None)
