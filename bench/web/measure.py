@@ -5,7 +5,14 @@ loads (plain and gzip-compressed), the CPU of the browser while the program
 shows a sixteen-drink chart that does not change, and a tap to the first
 frame that shows it.
 
-    measure.py SITE [--runs N] [--idle-seconds S]
+    measure.py SITE [--runs N] [--idle-seconds S] [--settle-seconds S]
+
+The idle CPU is measured twice: in the first S seconds after the program
+has drawn its chart, while the browser still finishes the start (the
+module's optimised code is compiled in the background, the start's garbage
+collected), and once the tab has been left alone for --settle-seconds from
+the first frame, when only the program runs. The harness reads nothing
+back from the page before or during either.
 """
 
 import argparse
@@ -83,25 +90,46 @@ return [before, at];
 """
 
 
-def one_run(server, idle_seconds):
+SETTLED_SCRIPT = """
+var M = Module;
+return M._tipsograph_web_counter(2) >= arguments[0] &&
+       M._tipsograph_web_counter(3) === M._tipsograph_web_counter(1);
+"""
+
+
+def idle_cpu(page, pids, seconds):
+    """The browser's and its renderer's CPU, in % of a core, over seconds
+    in which the screen does not change."""
+    shown = page.counter(webpage.SHOWN)
+    start = cpu_seconds(pids)
+    began = time.monotonic()
+    time.sleep(seconds)
+    end = cpu_seconds(pids)
+    wall = time.monotonic() - began
+    assert page.counter(webpage.SHOWN) == shown, 'the idle screen changed'
+    return (end[0] - start[0]) / wall * 100, (end[1] - start[1]) / wall * 100
+
+
+def one_run(server, idle_seconds, settle_seconds):
     page = webpage.Page(server.url)
     try:
         page.store(webpage.registry_text(0, 60, SIXTEEN))
         page.driver.get(server.url)
         page.wait_running()
+        first_at = time.monotonic()
         first = page.js('return tipsograph.firstDrawn;')
-        page.settled_frame()
+        # The program has offered a few frames since, and the page has
+        # drawn the last that changed (read from counters: reading the
+        # canvas back would leave the harness's garbage to the renderer).
+        base = page.counter(webpage.OFFERED)
+        webpage.wait_for(lambda: page.js(SETTLED_SCRIPT, base + webpage.FRAMES_AFTER_INPUT),
+                         'the chart to settle')
 
         # Idle: nothing changes on the screen.
         pids = descendants(page.driver.service.process.pid)
-        shown = page.counter(webpage.SHOWN)
-        start = cpu_seconds(pids)
-        began = time.monotonic()
-        time.sleep(idle_seconds)
-        end = cpu_seconds(pids)
-        wall = time.monotonic() - began
-        assert page.counter(webpage.SHOWN) == shown, 'the idle screen changed'
-        idle = ((end[0] - start[0]) / wall * 100, (end[1] - start[1]) / wall * 100)
+        starting = idle_cpu(page, pids, idle_seconds)
+        time.sleep(max(0.0, first_at + settle_seconds - time.monotonic()))
+        idle = idle_cpu(page, pids, idle_seconds)
 
         # Taps on the clock arrows, each a changed frame.
         latencies = []
@@ -112,7 +140,7 @@ def one_run(server, idle_seconds):
                              'the tap to show')
             latencies.append(page.js('return tipsograph.lastDrawn;') - at)
             page.wait_handled()
-        return first, idle, statistics.median(latencies), max(latencies)
+        return first, idle, statistics.median(latencies), max(latencies), starting
     finally:
         page.close()
 
@@ -122,6 +150,7 @@ def main():
     parser.add_argument('site')
     parser.add_argument('--runs', type=int, default=5)
     parser.add_argument('--idle-seconds', type=float, default=10.0)
+    parser.add_argument('--settle-seconds', type=float, default=45.0)
     options = parser.parse_args()
 
     print('size of what the page loads (bytes, plain / gzip -9):')
@@ -134,15 +163,21 @@ def main():
 
     server = webpage.Server(options.site)
     try:
-        runs = [one_run(server, options.idle_seconds) for _ in range(options.runs)]
+        runs = [one_run(server, options.idle_seconds, options.settle_seconds)
+                for _ in range(options.runs)]
     finally:
         server.close()
     median = statistics.median
     print(f'medians of {options.runs} browser processes:')
     print(f'  navigation start to first frame: {median(r[0] for r in runs):.0f} ms '
           f'(each: {", ".join(f"{r[0]:.0f}" for r in runs)})')
-    print(f'  idle, sixteen drinks: browser {median(r[1][0] for r in runs):.2f} % of a core, '
-          f'its renderer {median(r[1][1] for r in runs):.2f} %')
+    print(f'  idle, sixteen drinks, the first {options.idle_seconds:.0f} s after the chart: '
+          f'browser {median(r[4][0] for r in runs):.2f} % of a core, '
+          f'its renderer {median(r[4][1] for r in runs):.2f} %')
+    print(f'  idle, sixteen drinks, {options.settle_seconds:.0f} s after the first frame: '
+          f'browser {median(r[1][0] for r in runs):.2f} % of a core, '
+          f'its renderer {median(r[1][1] for r in runs):.2f} % '
+          f'(each: {", ".join(f"{r[1][0]:.2f}/{r[1][1]:.2f}" for r in runs)})')
     print(f'  tap to frame: median {median(r[2] for r in runs):.1f} ms, '
           f'worst of 20 taps {median(r[3] for r in runs):.1f} ms (worst run {max(r[3] for r in runs):.1f})')
     return 0

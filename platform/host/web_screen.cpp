@@ -8,6 +8,7 @@
 #include <emscripten.h>
 #include <emscripten/threading.h>
 #include <platform/web_page.h>
+#include <pthread.h>
 
 #include <atomic>
 #include <chrono>
@@ -72,6 +73,20 @@ bool SameFrame(const uint16_t* a, const uint16_t* b) {
   return true;
 }
 
+// While it lives, the calling thread cannot be cancelled. This C library
+// lets a thread that can be cancelled wait only in slices of a tenth of a
+// second, to look for its cancellation; nothing cancels the host's threads.
+class NotCancellable {
+ public:
+  NotCancellable() { pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &was_); }
+  ~NotCancellable() { pthread_setcancelstate(was_, nullptr); }
+  NotCancellable(const NotCancellable&) = delete;
+  NotCancellable& operator=(const NotCancellable&) = delete;
+
+ private:
+  int was_ = PTHREAD_CANCEL_ENABLE;
+};
+
 class WebScreen final : public DeviceScreen {
  public:
   WebScreen() : shown_(kScreenPixels, 0), rgba_(kScreenPixels * 4, 0), page_(kScreenPixels * 4) {}
@@ -113,11 +128,14 @@ class WebScreen final : public DeviceScreen {
 
   ScreenLayout Layout() const override { return LayoutFor(ScreenRotation::None); }
 
-  // Any thread. A frame equal to the one shown goes no further; a changed
-  // one is converted for the canvas and the page is asked to draw it, once
-  // however many frames arrive before it does.
+  // Any thread. A frame equal to the one shown goes no further and wakes
+  // nobody; a changed one is converted for the canvas, wakes the host
+  // thread, and the page is asked to draw it, once however many frames
+  // arrive before it does. The canvas keeps what it was given, so nothing
+  // on the page ever needs the same frame again.
   void Present(const uint16_t* framebuffer) override {
     g_counters[kFramesOffered].fetch_add(1);
+    bool changed = false;
     bool ask = false;
     {
       std::lock_guard lock(mutex_);
@@ -128,9 +146,8 @@ class WebScreen final : public DeviceScreen {
         host::ToPortrait(framebuffer, layout, scratch_);
         frame = scratch_;
       }
-      if (!first_ && SameFrame(frame, shown_.data())) {
-        woken_ = true;
-      } else {
+      if (first_ || !SameFrame(frame, shown_.data())) {
+        changed = true;
         first_ = false;
         std::memcpy(shown_.data(), frame, kScreenPixels * sizeof(uint16_t));
         for (size_t i = 0; i < kScreenPixels; ++i) {
@@ -147,6 +164,7 @@ class WebScreen final : public DeviceScreen {
         woken_ = true;
       }
     }
+    if (!changed) return;
     wake_.notify_all();
     if (ask) MAIN_THREAD_ASYNC_EM_ASM({ tipsographPage.draw(HEAPU8); });
   }
@@ -160,8 +178,11 @@ class WebScreen final : public DeviceScreen {
     return true;
   }
 
-  // The host thread comes back here once it has handled what it took.
+  // The host thread comes back here once it has handled what it took. It
+  // waits in one go, so that an idle program's host thread wakes only when
+  // its own timeout ends.
   void WaitForEvents(DWORD timeoutMs) override {
+    const NotCancellable inOneGo;
     std::unique_lock lock(mutex_);
     g_counters[kEventsHandled].store(taken_);
     auto ready = [this] { return woken_ || !events_.empty(); };

@@ -11,13 +11,18 @@ SITE's sibling site-files/ holds the files the site was made from, from
 which the tests make another build.
 """
 
+import functools
 import gzip
+import http.server
 import json
 import os
 import shutil
 import sys
 import tempfile
+import threading
+import time
 import unittest
+import urllib.parse
 import urllib.request
 
 from selenium.common.exceptions import WebDriverException
@@ -29,6 +34,7 @@ from webpage import Headless, Page, Server, frame_difference, registry_text  # n
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(HERE)), 'tools', 'web'))
 import make_site  # noqa: E402
+import serve  # noqa: E402
 
 SITE = None
 TOOL = None
@@ -49,6 +55,47 @@ def build_of(site):
             if line.startswith('var kBuild = '):
                 return line.split("'")[1]
     raise AssertionError(f'{site}/sw.js names no build')
+
+
+class SlowHost:
+    """A plain static file host, as serve.py serves without isolation, on a
+    free port of 127.0.0.1, whose answers for some files can be held back
+    (slow[name] seconds): a slow network for those files."""
+
+    def __init__(self, folder):
+        self.slow = {}
+        host = self
+
+        class Handler(serve.Handler):
+            def do_GET(self):
+                name = urllib.parse.urlsplit(self.path).path.lstrip('/')
+                time.sleep(host.slow.get(name, 0))
+                super().do_GET()
+
+        self.server = http.server.ThreadingHTTPServer(
+            ('127.0.0.1', 0), functools.partial(Handler, directory=folder))
+        self.server.daemon_threads = True
+        self.server.isolation = False
+        self.server.verbose = False
+        self.url = f'http://127.0.0.1:{self.server.server_address[1]}/'
+        self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
+        self.thread.start()
+
+    def close(self):
+        self.server.shutdown()
+        self.server.server_close()
+
+
+def mark(files, text='the next build'):
+    """Makes a build's program script name itself."""
+    with open(os.path.join(files, 'tipsograph.js'), 'a') as f:
+        f.write(f"\nvar tipsographMark = '{text}';\n")
+
+
+def put(link, site):
+    """Makes the host that serves link serve site, all at once."""
+    os.symlink(site, link + '.next')
+    os.replace(link + '.next', link)
 
 
 class WebAppTest(unittest.TestCase):
@@ -139,6 +186,25 @@ class WebAppTest(unittest.TestCase):
                          'reload')
         self.assertShows(None, 'first start')
 
+    def test_a_reload_right_after_the_isolating_one_runs_the_program(self):
+        # The page that the isolating reload leaves can be kept in the
+        # browser's back/forward cache, and the tab's next reload (as the
+        # developer tools and the browser's button do it) bring it back.
+        server = self.serve(SITE)
+        self.page.store(None)
+        self.page.driver.get(server.url)
+        webpage.wait_for(lambda: self.js('return self.crossOriginIsolated;'),
+                         'the isolating reload')
+        # The mark tells the isolated page from the one after it.
+        self.page.js('window.tipsographOld = true;')
+        self.page.driver.execute_cdp_cmd('Page.reload', {})
+        webpage.wait_for(lambda: self.js(
+            'return !window.tipsographOld && window.tipsograph && '
+            'tipsograph.state === "running" && tipsograph.framesDrawn > 0;'),
+            'the reloaded page to run the program')
+        self.assertTrue(self.js('return self.crossOriginIsolated;'))
+        self.assertShows(None, 'after the reload')
+
     def test_after_one_visit_it_starts_offline_with_its_log(self):
         server = self.serve(SITE)
         self.page.store(None)
@@ -173,14 +239,6 @@ class WebAppTest(unittest.TestCase):
         os.symlink(os.path.abspath(SITE), link)
         server = self.serve(link)
 
-        def put(site):
-            os.symlink(site, link + '.next')
-            os.replace(link + '.next', link)
-
-        def mark(files):
-            with open(os.path.join(files, 'tipsograph.js'), 'a') as f:
-                f.write("\nvar tipsographMark = 'the next build';\n")
-
         old = build_of(SITE)
         self.page.store(None)
         self.page.driver.get(server.url)
@@ -198,7 +256,7 @@ class WebAppTest(unittest.TestCase):
         half = os.path.join(self.scratch, 'half')
         shutil.copytree(new_site, half)
         shutil.copy(os.path.join(SITE, 'tipsograph.js'), half)
-        put(half)
+        put(link, half)
         self.page.driver.get(server.url)
         self.wait_running()
         self.assertEqual(self.js('return tipsograph.build;'), old)
@@ -209,7 +267,7 @@ class WebAppTest(unittest.TestCase):
         self.assertEqual(self.cache_names(), [f'tipsograph-{old}'])
 
         # The whole new build: the next visit runs it, the old cache gone.
-        put(new_site)
+        put(link, new_site)
         self.page.driver.get(server.url)
         webpage.wait_for(lambda: self.js(
             'return window.tipsograph && tipsograph.build === arguments[0] && '
@@ -219,6 +277,131 @@ class WebAppTest(unittest.TestCase):
         self.assertEqual(self.cache_names(), [f'tipsograph-{new}'])
         self.assertEqual(self.page.stored(), TWO_DRINKS)
         self.assertShows(TWO_DRINKS, 'the new build')
+
+    def running_build(self):
+        """The page's build, its state and the mark of the program it runs."""
+        return self.js('return window.tipsograph ? [tipsograph.build, tipsograph.state, '
+                       'window.tipsographMark || null] : null;')
+
+    def test_a_new_build_on_a_slow_network_is_run_whole_or_not_at_all(self):
+        link = os.path.join(self.scratch, 'served')
+        os.symlink(os.path.abspath(SITE), link)
+        host = SlowHost(link)
+        self.addCleanup(host.close)
+        self.page = Page(host.url)
+        old = build_of(SITE)
+        self.page.store(None)
+        self.page.driver.get(host.url)
+        self.wait_running()
+        self.assertEqual(self.wait_served(), [f'tipsograph-{old}'])
+        self.page.tap(*ADD)
+
+        # The host's worker comes later than the page waits for it: the old
+        # build runs, and the new one is fetched behind it and waits.
+        next_site = self.new_build('next', mark)
+        new = build_of(next_site)
+        put(link, next_site)
+        host.slow['sw.js'] = 8
+        self.page.driver.get(host.url)
+        self.wait_running()
+        self.assertEqual(self.running_build(), [old, 'running', None])
+        webpage.wait_for(lambda: self.js(
+            'return navigator.serviceWorker.getRegistration().then(function (r) {'
+            '  return !!r.waiting; });'), 'the new build to be fetched and wait')
+        self.assertEqual(self.running_build(), [old, 'running', None])
+        self.assertEqual(sorted(self.cache_names()),
+                         sorted([f'tipsograph-{old}', f'tipsograph-{new}']))
+
+        # The next visit runs the new build.
+        host.slow.clear()
+        self.page.driver.get(host.url)
+        webpage.wait_for(lambda: self.running_build() == [new, 'running', 'the next build'],
+                         'the new build to run')
+        self.assertEqual(self.cache_names(), [f'tipsograph-{new}'])
+
+        # A build whose files come slowly, but within the page's patience:
+        # the page waits for all of them and runs that build.
+        third_site = self.new_build('third', functools.partial(mark, text='the third build'))
+        third = build_of(third_site)
+        put(link, third_site)
+        host.slow['tipsograph.wasm'] = 4
+        self.page.driver.get(host.url)
+        webpage.wait_for(lambda: (self.running_build() or [None, None])[1] == 'updating',
+                         'the page to say it is updating')
+        webpage.wait_for(lambda: self.running_build() == [third, 'running', 'the third build'],
+                         'the third build to run')
+        self.assertEqual(self.cache_names(), [f'tipsograph-{third}'])
+        self.assertEqual(self.page.stored(), TWO_DRINKS)
+        self.assertShows(TWO_DRINKS, 'the third build')
+
+    def test_tabs_open_during_an_update_all_come_to_the_new_build(self):
+        link = os.path.join(self.scratch, 'served')
+        os.symlink(os.path.abspath(SITE), link)
+        server = self.serve(link)
+        old = build_of(SITE)
+        self.page.store(None)
+        self.page.driver.get(server.url)
+        self.wait_running()
+        self.assertEqual(self.wait_served(), [f'tipsograph-{old}'])
+        self.page.tap(*ADD)
+        driver = self.page.driver
+        first = driver.current_window_handle
+        next_site = self.new_build('next', mark)
+        new = build_of(next_site)
+        put(link, next_site)
+
+        def runs_the_new_build():
+            return self.running_build() == [new, 'running', 'the next build']
+
+        # A second tab finds the new build and hands over to it, while the
+        # first, hidden, has ended its program and has its worker replaced.
+        driver.switch_to.new_window('tab')
+        driver.get(server.url)
+        webpage.wait_for(runs_the_new_build, 'the second tab to run the new build')
+        self.assertEqual(self.cache_names(), [f'tipsograph-{new}'])
+
+        # Back in the first tab (the second, hidden, ends its program), the
+        # new build runs there too.
+        driver.switch_to.window(first)
+        webpage.wait_for(runs_the_new_build, 'the first tab to run the new build')
+        self.assertEqual(self.page.stored(), TWO_DRINKS)
+
+    def test_a_window_running_the_old_build_is_loaded_again_with_the_new(self):
+        link = os.path.join(self.scratch, 'served')
+        os.symlink(os.path.abspath(SITE), link)
+        server = self.serve(link)
+        self.page.store(None)
+        self.page.driver.get(server.url)
+        self.wait_running()
+        self.wait_served()
+        self.page.tap(*ADD)
+        driver = self.page.driver
+        first = driver.current_window_handle
+        next_site = self.new_build('next', mark)
+        new = build_of(next_site)
+        put(link, next_site)
+
+        # Another window (both in sight) finds the new build and hands over
+        # to it; the first, running the old build under the worker that is
+        # replaced, is loaded again. One of them runs the new build, the
+        # other waits for it; neither runs the old.
+        driver.switch_to.new_window('window')
+        driver.get(server.url)
+        second = driver.current_window_handle
+
+        def windows():
+            seen = []
+            for handle in (first, second):
+                driver.switch_to.window(handle)
+                seen.append(self.running_build())
+            if None in seen or any(build != new for build, _, _ in seen):
+                return None
+            states = sorted((state, program) for _, state, program in seen)
+            return states == [('elsewhere', None), ('running', 'the next build')]
+
+        webpage.wait_for(windows, 'one window to run the new build, the other to wait')
+        self.assertEqual(self.cache_names(), [f'tipsograph-{new}'])
+        self.assertEqual(self.page.stored(), TWO_DRINKS)
 
     def test_the_manifest_is_valid_and_the_site_installable(self):
         server = self.serve(SITE)

@@ -327,11 +327,26 @@
           '(https, or this machine\'s own address); see the README.', true);
       return;
     }
+    // A hidden page does not start the program: it would run it unseen and
+    // keep it from the tab in sight (as a tab loaded again behind another,
+    // by an update, would). It starts once shown.
+    if (document.visibilityState === 'hidden') {
+      document.addEventListener('visibilitychange', function shown() {
+        if (document.visibilityState === 'hidden') return;
+        document.removeEventListener('visibilitychange', shown);
+        run();
+      });
+      return;
+    }
     navigator.locks.request(kLockName, { ifAvailable: true }, function (lock) {
       if (lock) return start();
       page.state = 'elsewhere';
       say('Tipsograph is already open in another tab. It starts here when that tab is closed or hidden.', true);
-      navigator.locks.request(kLockName, start);
+      navigator.locks.request(kLockName, function () {
+        if (document.visibilityState !== 'hidden') return start();
+        run();  // given up, and asked for again once shown
+        return undefined;
+      });
       return undefined;
     });
   }
@@ -395,6 +410,14 @@
     }
     workers.addEventListener('controllerchange', function () {
       if (served || !window.crossOriginIsolated) reload();
+    });
+    // The isolating reload puts the page in another browsing context group,
+    // and the browser may keep the page it leaves in its back/forward cache:
+    // the tab's next reload can bring that page back, not isolated, its own
+    // reload long gone. A page that comes back after it left for a reload
+    // is loaded anew.
+    window.addEventListener('pageshow', function (event) {
+      if (event.persisted && reloading) location.reload();
     });
     var isolating = !!sessionStorage.getItem(kIsolating);
     if (window.crossOriginIsolated) sessionStorage.removeItem(kIsolating);
