@@ -15,6 +15,7 @@
 #include "window.h"
 
 #include "seams.h"
+#include "service_thread.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -368,6 +369,7 @@ void AcceptAll(int listening, HWND window, std::deque<Exchange>* exchanges) {
 }
 
 void Listen() {
+  platform::KeepProcessSignalsAway();
   Published& p = P();
   std::deque<Exchange> exchanges;
   for (;;) {

@@ -28,6 +28,7 @@
 
 #include "registry_file.h"
 #include "registry_text.h"
+#include "service_thread.h"
 
 namespace {
 
@@ -91,6 +92,7 @@ LONG CommitLocked(Registry& registry) {
 // The committing thread: commits a batch once it has been quiet long
 // enough, or has waited the longest a batch may.
 void Committer() {
+  platform::KeepProcessSignalsAway();
   Registry& registry = TheRegistry();
   std::unique_lock<std::mutex> lock(registry.mutex);
   for (;;) {

@@ -6,6 +6,7 @@
 #include "kernel.h"
 #include "registry_file.h"
 #include "window.h"
+#include "service_thread.h"
 
 #include <platform/device_screen.h>
 
@@ -50,6 +51,7 @@ bool CloseBox() {
 }
 
 void Watch() {
+  platform::KeepProcessSignalsAway();
   for (;;) {
     unsigned char byte = 0;
     ssize_t n = read(g_pipe[0], &byte, 1);
