@@ -146,6 +146,23 @@ class WebAppTest(unittest.TestCase):
             'return window.tipsograph && tipsograph.state === "running" && '
             'tipsograph.framesDrawn > 0;'), what)
 
+    def linked_site(self):
+        """A folder name for the host to serve, naming SITE now: a later build
+        takes its place while the host's address stays."""
+        link = os.path.join(self.scratch, 'served')
+        os.symlink(os.path.abspath(SITE), link)
+        return link
+
+    def first_visit_adding_a_drink(self, url):
+        """A first visit with an empty store: the program runs, the site's
+        worker comes to serve it, and a drink is added. The worker's caches."""
+        self.page.store(None)
+        self.page.driver.get(url)
+        self.wait_running()
+        served = self.wait_served()
+        self.page.tap(*ADD)
+        return served
+
     def wait_served(self):
         """Until the site's worker serves the page, its cache filled."""
         webpage.wait_for(lambda: self.js(
@@ -234,18 +251,11 @@ class WebAppTest(unittest.TestCase):
                 self.assertShows(TWO_DRINKS, how)
 
     def test_a_new_build_replaces_the_cached_one_on_the_next_visit(self):
-        # The host serves whatever folder this link names; its address stays.
-        link = os.path.join(self.scratch, 'served')
-        os.symlink(os.path.abspath(SITE), link)
+        link = self.linked_site()
         server = self.serve(link)
-
         old = build_of(SITE)
-        self.page.store(None)
-        self.page.driver.get(server.url)
-        self.wait_running()
+        self.assertEqual(self.first_visit_adding_a_drink(server.url), [f'tipsograph-{old}'])
         self.assertEqual(self.js('return tipsograph.build;'), old)
-        self.assertEqual(self.wait_served(), [f'tipsograph-{old}'])
-        self.page.tap(*ADD)
 
         new_site = self.new_build('next', mark)
         new = build_of(new_site)
@@ -284,17 +294,12 @@ class WebAppTest(unittest.TestCase):
                        'window.tipsographMark || null] : null;')
 
     def test_a_new_build_on_a_slow_network_is_run_whole_or_not_at_all(self):
-        link = os.path.join(self.scratch, 'served')
-        os.symlink(os.path.abspath(SITE), link)
+        link = self.linked_site()
         host = SlowHost(link)
         self.addCleanup(host.close)
         self.page = Page(host.url)
         old = build_of(SITE)
-        self.page.store(None)
-        self.page.driver.get(host.url)
-        self.wait_running()
-        self.assertEqual(self.wait_served(), [f'tipsograph-{old}'])
-        self.page.tap(*ADD)
+        self.assertEqual(self.first_visit_adding_a_drink(host.url), [f'tipsograph-{old}'])
 
         # The host's worker comes later than the page waits for it: the old
         # build runs, and the new one is fetched behind it and waits.
@@ -335,15 +340,10 @@ class WebAppTest(unittest.TestCase):
         self.assertShows(TWO_DRINKS, 'the third build')
 
     def test_tabs_open_during_an_update_all_come_to_the_new_build(self):
-        link = os.path.join(self.scratch, 'served')
-        os.symlink(os.path.abspath(SITE), link)
+        link = self.linked_site()
         server = self.serve(link)
         old = build_of(SITE)
-        self.page.store(None)
-        self.page.driver.get(server.url)
-        self.wait_running()
-        self.assertEqual(self.wait_served(), [f'tipsograph-{old}'])
-        self.page.tap(*ADD)
+        self.assertEqual(self.first_visit_adding_a_drink(server.url), [f'tipsograph-{old}'])
         driver = self.page.driver
         first = driver.current_window_handle
         next_site = self.new_build('next', mark)
@@ -367,14 +367,9 @@ class WebAppTest(unittest.TestCase):
         self.assertEqual(self.page.stored(), TWO_DRINKS)
 
     def test_a_window_running_the_old_build_is_loaded_again_with_the_new(self):
-        link = os.path.join(self.scratch, 'served')
-        os.symlink(os.path.abspath(SITE), link)
+        link = self.linked_site()
         server = self.serve(link)
-        self.page.store(None)
-        self.page.driver.get(server.url)
-        self.wait_running()
-        self.wait_served()
-        self.page.tap(*ADD)
+        self.first_visit_adding_a_drink(server.url)
         driver = self.page.driver
         first = driver.current_window_handle
         next_site = self.new_build('next', mark)
@@ -535,11 +530,7 @@ def main():
              for test in unittest.defaultTestLoader.loadTestsFromTestCase(case)]
     if len(sys.argv) > 3:
         tests = [t for t in tests if any(n in t.id() for n in sys.argv[3:])]
-    result = unittest.TextTestRunner(verbosity=2).run(unittest.TestSuite(tests))
-    failed = len({getattr(test, 'test_case', test).id()
-                  for test, _ in result.failures + result.errors})
-    print(f'web app: {result.testsRun - failed} passed, {failed} failed')
-    return 0 if result.wasSuccessful() and result.testsRun > 0 else 1
+    return webpage.run_tests(tests, 'web app')
 
 
 if __name__ == '__main__':

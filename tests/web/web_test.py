@@ -315,13 +315,7 @@ def main():
     # Further arguments pick the tests whose names hold one of them.
     if len(sys.argv) > 4:
         tests = [t for t in tests if any(n in t.id() for n in sys.argv[4:])]
-    suite = unittest.TestSuite(tests)
-    result = unittest.TextTestRunner(verbosity=2).run(suite)
-    # A failed subtest counts its test once.
-    failed = len({getattr(test, 'test_case', test).id()
-                  for test, _ in result.failures + result.errors})
-    print(f'web: {result.testsRun - failed} passed, {failed} failed')
-    return 0 if result.wasSuccessful() and result.testsRun > 0 else 1
+    return webpage.run_tests(tests, 'web')
 
 
 if __name__ == '__main__':

@@ -11,6 +11,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import unittest
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
@@ -258,3 +259,14 @@ def frame_difference(got, want):
             return (f'{count} pixels differ, first at ({n % WIDTH}, {n // WIDTH}): '
                     f'{tuple(got[i:i + 3])} against {tuple(want[i:i + 3])}')
     return None
+
+
+def run_tests(tests, label):
+    """Runs the tests and prints "label: N passed, M failed"; the exit code
+    for the run (a run with no test fails)."""
+    result = unittest.TextTestRunner(verbosity=2).run(unittest.TestSuite(tests))
+    # A failed subtest counts its test once.
+    failed = len({getattr(test, 'test_case', test).id()
+                  for test, _ in result.failures + result.errors})
+    print(f'{label}: {result.testsRun - failed} passed, {failed} failed')
+    return 0 if result.wasSuccessful() and result.testsRun > 0 else 1
