@@ -1,6 +1,6 @@
 // The report of the heaviest log the controls allow at a common weight
 // (sixteen drinks of 200 g, a woman of 40 kg): its steps until back at zero
-// (961 of them), and with its summary, CSV and JSON. The goal is under
+// (the body needs more of them than the chart), and with its summary, CSV and JSON. The goal is under
 // 1 ms for the steps and the summary.
 #include <windows.h>
 
@@ -16,9 +16,9 @@ void BM_ReportSteps(benchmark::State& state) {
   const DrinkLogView log = bench::SixteenHeavyDrinks();
   bench::RunAsRatio(state, [&] {
     CurveReport report = ReportCurve(log);
-    benchmark::DoNotOptimize(report.samples.data());
+    benchmark::DoNotOptimize(report.body.samples.data());
   });
-  state.counters["steps"] = double(ReportCurve(log).samples.size());
+  state.counters["steps"] = double(ReportCurve(log).Steps());
 }
 BENCHMARK(BM_ReportSteps);
 

@@ -15,18 +15,12 @@
 #include <cstring>
 #include <limits>
 
+#include "estimator/DrinkShape.h"
 #include "estimator/TipsographApp.h"
 
 namespace {
 
 constexpr int64_t kChartHeight = 200;  // pixels from the floor to the peak
-
-// A drink's full height is held to this, so that the sixteen contributions
-// to a step always add up inside 32 bits. The controls (up to 200 g, down
-// to 1 kg) reach at most about 303000 mg/L; only a hand-edited store gets
-// near it, and its curve then shows the drink at this height.
-constexpr int64_t kMaxFullHeight = std::numeric_limits<int32_t>::max() / kMaxDrinks;
-static_assert(kMaxFullHeight * kMaxDrinks <= std::numeric_limits<int32_t>::max());
 
 int32_t ClampToInt32(int64_t value) {
   return int32_t(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
@@ -150,29 +144,12 @@ void AddDrink(const DrinkEntry& drink, int32_t sex, int32_t weightKg, int64_t or
               int32_t samples[kCurveSteps]) {
   // A weight of 0 kg or less is no person: the drink adds nothing (the
   // weight buttons stop at 0, where the curve lies flat on the floor).
-  if (weightKg <= 0) return;
-
-  const bool withMeal = drink.withMeal == 1;
-  int64_t factor = 660;  // distribution factor, in thousandths
-  if (sex == 1) factor += 90;
-  if (withMeal) factor += 200;
-
   // Negative grams (only from a hand-edited store) give a negative height,
   // as the distribution computes it; the absorption then lowers the samples
   // and there is no elimination phase.
-  const int64_t mass = int64_t(drink.grams) * 1000000;
-  const int64_t volume = int64_t(weightKg) * factor;
-  // In 32 bits where both fit, as they do for what the controls enter: the
-  // same quotient, at a fraction of the cost.
-  int64_t d = mass >= 0 && mass <= std::numeric_limits<uint32_t>::max() &&
-                      volume <= std::numeric_limits<uint32_t>::max()
-                  ? int64_t(uint32_t(mass) / uint32_t(volume))
-                  : mass / volume;
-  d = std::clamp(d, -kMaxFullHeight, kMaxFullHeight);
-
-  const int64_t a = withMeal ? 18 : 9;  // absorption steps
-  const int64_t n = (d * 12) / 100;     // elimination steps
-  const int64_t s = int64_t(drink.timeMinutes / 5) - origin;
+  DrinkShape shape;
+  if (!ShapeOfDrink(drink, sex, weightKg, origin, &shape)) return;
+  const int64_t d = shape.d, a = shape.a, n = shape.n, s = shape.s;
 
   // Absorption: step s + i for i = 0 .. a - 1, inside 0 .. 99.
   const int64_t iFirst = std::max<int64_t>(0, -s);
@@ -216,7 +193,7 @@ void CTipsographApp::ComputeCurveFrom(const DrinkLogView& log) {
     // The first drink in list order fixes the window, not the earliest, so
     // that adding a drink from before it never shifts the chart; such a
     // drink counts from the window's start on.
-    const int64_t origin = log.drinks[0].timeMinutes / 5;
+    const int64_t origin = OriginStep(log);
     for (int32_t i = 0; i < count; ++i)
       AddDrink(log.drinks[i], log.sex, log.weightKg, origin, samples);
   }

@@ -1,9 +1,8 @@
-// The report's steps: each drink's rise over its absorption steps, its full
-// height and its fall of about 100 mg/L an hour, added step by step from
-// the first drink in the list, exactly as the chart adds them; only the
-// window is longer. The per-drink arithmetic is the chart's, step for step:
-// truncating division, every product formed in full before its division,
-// the full height held to what sixteen drinks can add up in 32 bits.
+// The report's two series over the same steps, from the first drink in the
+// list on. Each drink's values (its full height d, absorption steps a,
+// chart's elimination steps n and first step s) are the chart's, with the
+// chart's arithmetic: truncating division, every product formed in full
+// before its division.
 #include "estimator/Report.h"
 
 #include <algorithm>
@@ -11,54 +10,145 @@
 #include <cstdlib>
 #include <limits>
 
+#include "estimator/DrinkShape.h"
+
 namespace {
 
-constexpr int64_t kMaxFullHeight = std::numeric_limits<int32_t>::max() / kMaxDrinks;
+// The body empties its pool by 100 mg/L an hour: 100 twelfths of a mg/L in
+// each five-minute step. The pool is kept in twelfths so that this rate is
+// exact; a step's value is the pool truncated to whole mg/L.
+constexpr int64_t kTwelfths = 12;
+constexpr int64_t kEliminatedPerStep = 100;
 
-struct DrinkShape {
-  int64_t d = 0;  // full height, mg/L
-  int64_t a = 0;  // absorption steps
-  int64_t n = 0;  // elimination steps (0 or less: none)
-  int64_t s = 0;  // first step, relative to the first drink's
-  // The first step from which the drink adds nothing.
-  int64_t End() const { return s + a + std::max<int64_t>(n, 0); }
-};
-
-// A weight of 0 kg or less is no person: such a drink adds nothing, as on
-// the chart.
-bool Shape(const DrinkEntry& drink, int32_t sex, int32_t weightKg, int64_t origin,
-           DrinkShape* shape) {
-  if (weightKg <= 0) return false;
-  const bool withMeal = drink.withMeal == 1;
-  int64_t factor = 660;  // distribution factor, in thousandths
-  if (sex == 1) factor += 90;
-  if (withMeal) factor += 200;
-  shape->d = std::clamp((int64_t(drink.grams) * 1000000) / (int64_t(weightKg) * factor),
-                        -kMaxFullHeight, kMaxFullHeight);
-  shape->a = withMeal ? 18 : 9;
-  shape->n = (shape->d * 12) / 100;
-  shape->s = int64_t(drink.timeMinutes / 5) - origin;
-  return true;
+// Adds the rise (i * d) / a of one drink at steps s to s + a - 1 that lie
+// in samples[0 .. count - 1]: the same on the chart and in the body.
+void AddRise(const DrinkShape& shape, int32_t* samples, int64_t count) {
+  const int64_t iFirst = std::max<int64_t>(0, -shape.s);
+  const int64_t iLast = std::min(shape.a - 1, count - 1 - shape.s);
+  for (int64_t i = iFirst; i <= iLast; ++i) {
+    samples[shape.s + i] += int32_t((i * shape.d) / shape.a);
+  }
 }
 
-// Adds one drink to samples[0 .. count - 1], visiting only those steps.
-void AddDrink(const DrinkShape& shape, int32_t* samples, int64_t count) {
-  const int64_t d = shape.d, a = shape.a, n = shape.n, s = shape.s, e = s + a;
-  const int64_t iFirst = std::max<int64_t>(0, -s);
-  const int64_t iLast = std::min(a - 1, count - 1 - s);
+// The chart's fall of one drink: ((n - j) * d) / n at step s + a + j, for
+// j = 0 to n - 1, visiting only steps inside samples[0 .. count - 1].
+void AddChartFall(const DrinkShape& shape, int32_t* samples, int64_t count) {
+  const int64_t e = shape.Peak(), n = shape.n;
   const int64_t jFirst = std::max<int64_t>(0, -e);
   const int64_t jLast = std::min(n - 1, count - 1 - e);
-  // Products that fit in 32 bits divide there: the same quotients, cheaper.
-  if (std::abs(d) * std::max(a, n) <= std::numeric_limits<int32_t>::max()) {
-    const int32_t d32 = int32_t(d), a32 = int32_t(a), n32 = int32_t(n);
-    for (int64_t i = iFirst; i <= iLast; ++i) samples[s + i] += (int32_t(i) * d32) / a32;
-    for (int64_t j = jFirst; j <= jLast; ++j) {
-      samples[e + j] += ((n32 - int32_t(j)) * d32) / n32;
-    }
-    return;
+  for (int64_t j = jFirst; j <= jLast; ++j) samples[e + j] += int32_t(((n - j) * shape.d) / n);
+}
+
+// A drink's full height joining the body's pool, in twelfths of a mg/L.
+struct PoolJoin {
+  int64_t step;
+  int64_t twelfths;
+};
+
+// The pool at the start of step `to`, when it held `pool` after the joins
+// of step `from` and nothing joined in between: one step's elimination at
+// each step from `from` to `to` - 1, never below empty. This lets the pool
+// cross any gap between drinks, however long a hand-edited log makes it,
+// at no cost.
+int64_t Drained(int64_t pool, int64_t from, int64_t to) {
+  const int64_t steps = to - from;
+  return pool > kEliminatedPerStep * steps ? pool - kEliminatedPerStep * steps : 0;
+}
+
+// The body's series. The rule, step by step from the earliest drink:
+//
+//   - each drink rises exactly as on the chart, (i * d) / a at its steps s
+//     to s + a - 1;
+//   - at step s + a its full height d joins the one pool: 12 * d twelfths;
+//   - the step's value is the pool / 12, truncated, plus the rises of the
+//     drinks still rising;
+//   - then the body removes 100 twelfths from the pool, or what is left.
+//
+// Drinks before the first in list order count from their own steps: the
+// pool starts at the earliest drink, not at step 0, so that an earlier
+// drink keeps the later ones waiting. A drink with d <= 0 adds nothing.
+//
+// What follows from the rule, and what the tests hold it to:
+//   - one drink rises and peaks as on the chart and falls at most one step
+//     longer (the chart's n = 12 d / 100 is truncated; the pool is not);
+//   - at every step the series is at least the chart's: the rises are the
+//     same, the chart removes d / n >= 100 / 12 of each drink a step and the
+//     pool 100 / 12 of all of them together, and the sum of truncated parts
+//     is at most the truncated sum;
+//   - splitting a drink into parts at the same minute moves its times by a
+//     few steps at most (the truncation of each part's d), never by hours;
+//   - adding a drink never makes "under" or "at zero" earlier: it only adds
+//     to the rises and to the pool.
+void AddBody(const DrinkShape* shapes, int32_t count, int32_t* samples, int64_t steps) {
+  PoolJoin joins[kMaxDrinks];
+  int32_t joinCount = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    if (shapes[i].d <= 0) continue;
+    AddRise(shapes[i], samples, steps);
+    joins[joinCount++] = {shapes[i].Peak(), kTwelfths * shapes[i].d};
   }
-  for (int64_t i = iFirst; i <= iLast; ++i) samples[s + i] += int32_t((i * d) / a);
-  for (int64_t j = jFirst; j <= jLast; ++j) samples[e + j] += int32_t(((n - j) * d) / n);
+  std::sort(joins, joins + joinCount,
+            [](const PoolJoin& x, const PoolJoin& y) { return x.step < y.step; });
+
+  // The pool as it comes into step 0, from the drinks that joined before it.
+  int64_t pool = 0;
+  int64_t poolStep = joinCount > 0 ? std::min<int64_t>(joins[0].step, 0) : 0;
+  int32_t next = 0;
+  for (; next < joinCount && joins[next].step < 0; ++next) {
+    pool = Drained(pool, poolStep, joins[next].step) + joins[next].twelfths;
+    poolStep = joins[next].step;
+  }
+  if (poolStep < 0) pool = Drained(pool, poolStep, 0);
+
+  for (int64_t k = 0; k < steps; ++k) {
+    for (; next < joinCount && joins[next].step == k; ++next) pool += joins[next].twelfths;
+    if (pool == 0 && next == joinCount) break;  // nothing is left to come
+    samples[k] += int32_t(pool / kTwelfths);
+    pool = Drained(pool, k, k + 1);
+  }
+}
+
+// The first step from which the body's series holds nothing: after the
+// last join, the pool shows a value while it holds 12 twelfths or more.
+int64_t BodyEnd(const DrinkShape* shapes, int32_t count) {
+  PoolJoin joins[kMaxDrinks];
+  int32_t joinCount = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    if (shapes[i].d > 0) joins[joinCount++] = {shapes[i].Peak(), kTwelfths * shapes[i].d};
+  }
+  if (joinCount == 0) return 0;
+  std::sort(joins, joins + joinCount,
+            [](const PoolJoin& x, const PoolJoin& y) { return x.step < y.step; });
+  int64_t pool = 0;
+  int64_t poolStep = joins[0].step;
+  for (int32_t i = 0; i < joinCount; ++i) {
+    pool = Drained(pool, poolStep, joins[i].step) + joins[i].twelfths;
+    poolStep = joins[i].step;
+  }
+  // Every rise ends before its own drink joins, so none lasts past the
+  // last join.
+  return pool >= kTwelfths ? poolStep + (pool - kTwelfths) / kEliminatedPerStep + 1 : poolStep;
+}
+
+// What a series says against the limit; `end` is the first step from which
+// it holds nothing (it may lie past the series, when cut).
+void ReadSeries(CurveSeries* series, int32_t limit, int64_t end) {
+  series->complete = end <= kMaxReportSteps;
+  const int32_t last = int32_t(series->samples.size());
+  for (int32_t k = 0; k < last; ++k) {
+    const int32_t sample = series->samples[size_t(k)];
+    if (sample > series->peak) {
+      series->peak = sample;
+      series->peakStep = k;
+    }
+    if (sample > limit) {
+      if (series->lastAboveStep != k - 1 || series->above.empty()) series->above.push_back({k, k});
+      series->above.back().end = k + 1;
+      series->lastAboveStep = k;
+    }
+    if (sample > 0) series->zeroStep = k + 1;
+  }
+  series->underStep = series->lastAboveStep + 1;
 }
 
 }  // namespace
@@ -69,39 +159,42 @@ CurveReport ReportCurve(const DrinkLogView& log) {
   const int32_t count = std::clamp<int32_t>(log.drinkCount, 0, kMaxDrinks);
   if (count == 0) return report;
 
+  report.originMinutes = log.drinks[0].timeMinutes;
+  if (log.weightKg <= 0) {
+    report.estimate = Estimate::kNoWeight;
+    return report;
+  }
+  for (int32_t i = 0; i < count; ++i) {
+    if (log.drinks[i].grams < 0) {
+      report.estimate = Estimate::kNegativeGrams;
+      return report;
+    }
+  }
+
   // The first drink in list order fixes step 0, not the earliest.
-  const int64_t origin = log.drinks[0].timeMinutes / 5;
-  report.originMinutes = 5 * origin;
-
+  const int64_t origin = OriginStep(log);
   DrinkShape shapes[kMaxDrinks];
-  bool adds[kMaxDrinks];
-  int64_t end = 0;
+  int64_t chartEnd = 0;
   for (int32_t i = 0; i < count; ++i) {
-    adds[i] = Shape(log.drinks[i], log.sex, log.weightKg, origin, &shapes[i]);
-    if (adds[i]) end = std::max(end, shapes[i].End());
+    ShapeOfDrink(log.drinks[i], log.sex, log.weightKg, origin, &shapes[i]);
+    if (shapes[i].d > 0) chartEnd = std::max(chartEnd, shapes[i].ChartEnd());
   }
-  // One step past the last contribution shows the curve back at zero.
-  const int64_t steps = std::clamp<int64_t>(end + 1, kCurveSteps, kMaxReportSteps);
-  report.complete = end <= kMaxReportSteps;
-  report.samples.assign(size_t(steps), 0);
-  for (int32_t i = 0; i < count; ++i) {
-    if (adds[i]) AddDrink(shapes[i], report.samples.data(), steps);
-  }
+  const int64_t bodyEnd = BodyEnd(shapes, count);
+  // One step past the last that holds alcohol shows the curve back at zero.
+  const int64_t steps =
+      std::clamp<int64_t>(std::max(chartEnd, bodyEnd) + 1, kCurveSteps, kMaxReportSteps);
 
-  const int32_t last = int32_t(steps);
-  for (int32_t k = 0; k < last; ++k) {
-    const int32_t sample = report.samples[size_t(k)];
-    if (sample > report.peak) {
-      report.peak = sample;
-      report.peakStep = k;
+  report.chart.samples.assign(size_t(steps), 0);
+  for (int32_t i = 0; i < count; ++i) {
+    if (shapes[i].d > 0) {
+      AddRise(shapes[i], report.chart.samples.data(), steps);
+      AddChartFall(shapes[i], report.chart.samples.data(), steps);
     }
-    if (sample > log.limit) {
-      if (report.lastAboveStep != k - 1 || report.above.empty()) report.above.push_back({k, k});
-      report.above.back().end = k + 1;
-      report.lastAboveStep = k;
-    }
-    if (sample > 0) report.zeroStep = k + 1;
   }
-  report.underStep = report.lastAboveStep + 1;
+  report.body.samples.assign(size_t(steps), 0);
+  AddBody(shapes, count, report.body.samples.data(), steps);
+
+  ReadSeries(&report.chart, log.limit, chartEnd);
+  ReadSeries(&report.body, log.limit, bodyEnd);
   return report;
 }

@@ -1,8 +1,19 @@
-// The curve in words and numbers: the same model and arithmetic as the
-// chart, step by step from the first drink in the list, but carried on past
-// the chart's hundred steps until every drink has left the blood. What it
-// says (the peak, the times above the limit, when it is under again and
-// when at zero) is worked out from those steps alone.
+// The curve in words and numbers, step by step from the first drink in the
+// list until every drink has left the blood, as two series on the chart's
+// own five-minute steps:
+//
+// - the chart's: each drink rises, then fades on its own at about 100 mg/L
+//   an hour, and the drinks are added, exactly as the chart draws its
+//   hundred steps, carried on past them;
+// - the body's: the same rises, but every drink's full height joins one
+//   pool that the body empties at that one rate, however the glasses were
+//   counted.
+//
+// Drinks whose falls overlap leave the chart's series together, several
+// rates at once, so the chart's series says "under" and "at zero" too early
+// for any evening of more than one drink. What the report says in words (the
+// peak, the times above the limit, when it is under again and when at
+// zero) is read off the body's series; the chart's is given beside it.
 #ifndef TIPSOGRAPH_ESTIMATOR_REPORT_H
 #define TIPSOGRAPH_ESTIMATOR_REPORT_H
 
@@ -12,12 +23,12 @@
 #include "estimator/TipsographApp.h"
 
 // The report never runs further than this many five-minute steps (128 days)
-// from the first drink, whatever the log holds: a drink's contribution
-// lasts a + n steps, and although a full height is held to what sixteen
-// drinks can add up in 32 bits, n could then reach some sixteen million
-// steps. The longest drink the controls can enter (200 g for a woman of
-// 1 kg, without a meal) lasts 36372 steps; a log that is still above zero
-// here is cut, and the report says so.
+// from the first drink, whatever the log holds: a full height is held to
+// what sixteen drinks can add up in 32 bits, and the pool of such a log
+// would take some 66 years to empty. The longest drink the controls can
+// enter (200 g for a woman of 1 kg, without a meal) lasts 36373 steps; a
+// log that still holds alcohol at this bound is cut, and the report says
+// so.
 constexpr int32_t kMaxReportSteps = 128 * 24 * 12;
 
 // Steps first to end - 1 lie above the limit; end is the first step at or
@@ -27,15 +38,10 @@ struct ReportInterval {
   int32_t end;
 };
 
-struct CurveReport {
-  // The minute of the day at which step 0 begins: the first drink's
-  // five-minute step. Step k begins 5 * k minutes later; past 1439 lies in
-  // the next day (and below 0 in the day before, for a hand-edited time).
-  int64_t originMinutes = 0;
-  // mg/L at each step, from step 0. At least the chart's hundred steps;
-  // with no drink, none.
+// One series and what is read off it.
+struct CurveSeries {
+  // mg/L at each step, from step 0 (the first drink in the list).
   std::vector<int32_t> samples;
-  int32_t limit = 0;  // mg/L
   // The largest sample, 0 when none is positive; peakStep is its first step,
   // -1 when the peak is 0.
   int32_t peak = 0;
@@ -46,16 +52,38 @@ struct CurveReport {
   // from which it stays at or under it.
   int32_t lastAboveStep = -1;
   int32_t underStep = 0;
-  // The first step from which it stays at zero or below.
+  // The first step from which it stays at zero.
   int32_t zeroStep = 0;
-  // False when some drink still adds to the steps after the last one
-  // (cut at kMaxReportSteps).
+  // False when the series still holds alcohol after its last step (cut at
+  // kMaxReportSteps).
   bool complete = true;
+};
 
+// Whether the log admits an estimate at all. A weight of 0 kg or less is
+// nobody's, and negative grams are no drink: the model's numbers for them
+// mean nothing, and an answer of "no alcohol" would be an all-clear.
+enum class Estimate { kMade, kNoWeight, kNegativeGrams };
+
+struct CurveReport {
+  Estimate estimate = Estimate::kMade;
+  // The minute of the day at which step 0 begins: the first drink's own
+  // minute, as the chart's axis counts its hours. Step k begins 5 * k
+  // minutes later; past 1439 lies in the next day (and below 0 in the day
+  // before, for a hand-edited time).
+  int64_t originMinutes = 0;
+  int32_t limit = 0;  // mg/L
+  // Both series have the same steps: at least the chart's hundred, and one
+  // step past the last that holds alcohol in either; none with no drink or
+  // no estimate.
+  CurveSeries chart;
+  CurveSeries body;
+
+  int32_t Steps() const { return int32_t(body.samples.size()); }
   int64_t MinutesOf(int32_t step) const { return originMinutes + 5 * int64_t(step); }
 };
 
-// Works the report out from a log. Pure: reads only its argument.
+// Works the report out from a log, against the log's limit. Pure: reads
+// only its argument.
 CurveReport ReportCurve(const DrinkLogView& log);
 
 #endif

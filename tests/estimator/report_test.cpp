@@ -1,6 +1,6 @@
-// The report's steps and what it reads from them: the two evenings worked
-// out by hand, evenings chosen for their shape, and the chart's own samples
-// as the oracle for the first hundred steps.
+// The report's two series and what it reads from them: the evenings worked
+// out by hand, the chart's own samples and a literal oracle of each model,
+// and the properties that make the body's series the cautious answer.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -14,87 +14,143 @@
 
 #include "estimator/Report.h"
 #include "estimator/TipsographApp.h"
-#include "support/temp_config.h"
 #include "support/app_fixture.h"
+#include "support/temp_config.h"
 
 namespace {
+
+using Bouts = std::vector<std::pair<int32_t, int32_t>>;
 
 DrinkLogView Log(int32_t sex, int32_t weightKg, const std::vector<DrinkEntry>& drinks) {
   return testsupport::LogOf(sex, weightKg, drinks);
 }
 
-std::vector<int32_t> Head(const CurveReport& report, size_t count) {
-  return {report.samples.begin(), report.samples.begin() + std::min(count, report.samples.size())};
+std::vector<int32_t> Head(const CurveSeries& series, size_t count) {
+  return {series.samples.begin(),
+          series.samples.begin() + std::min(count, series.samples.size())};
 }
 
-std::vector<std::pair<int32_t, int32_t>> Bouts(const CurveReport& report) {
-  std::vector<std::pair<int32_t, int32_t>> bouts;
-  for (const ReportInterval& bout : report.above) bouts.push_back({bout.first, bout.end});
+Bouts BoutsOf(const CurveSeries& series) {
+  Bouts bouts;
+  for (const ReportInterval& bout : series.above) bouts.push_back({bout.first, bout.end});
   return bouts;
 }
 
-// The model as written: every absorption and elimination step of every
-// drink, wherever it falls, kept by step; only steps from 0 on are reported.
-std::map<int64_t, int64_t> LiteralModel(const DrinkLogView& log) {
+// One drink's values, written out as the model defines them.
+struct Literal {
+  int64_t d, a, n, s;
+};
+Literal LiteralDrink(const DrinkLogView& log, const DrinkEntry& drink) {
+  const int64_t f = 660 + (log.sex == 1 ? 90 : 0) + (drink.withMeal == 1 ? 200 : 0);
+  const int64_t d = (int64_t(drink.grams) * 1000000) / (int64_t(log.weightKg) * f);
+  const int64_t a = drink.withMeal == 1 ? 18 : 9;
+  return {d, a, (d * 12) / 100, drink.timeMinutes / 5 - log.drinks[0].timeMinutes / 5};
+}
+
+// The chart's model as written: every absorption and elimination step of
+// every drink, wherever it falls, kept by step.
+std::map<int64_t, int64_t> LiteralChart(const DrinkLogView& log) {
   std::map<int64_t, int64_t> steps;
-  if (log.weightKg <= 0) return steps;
-  const int64_t origin = log.drinks[0].timeMinutes / 5;
   for (int i = 0; i < log.drinkCount; ++i) {
-    const DrinkEntry& drink = log.drinks[i];
-    const int64_t f = 660 + (log.sex == 1 ? 90 : 0) + (drink.withMeal == 1 ? 200 : 0);
-    const int64_t d = (int64_t(drink.grams) * 1000000) / (int64_t(log.weightKg) * f);
-    const int64_t a = drink.withMeal == 1 ? 18 : 9;
-    const int64_t n = (d * 12) / 100;
-    const int64_t s = drink.timeMinutes / 5 - origin;
+    const auto [d, a, n, s] = LiteralDrink(log, log.drinks[i]);
     for (int64_t k = 0; k < a; ++k) steps[s + k] += (k * d) / a;
     for (int64_t j = 0; j < n; ++j) steps[s + a + j] += ((n - j) * d) / n;
   }
   return steps;
 }
 
-TEST(ReportTest, TheDefaultDrink) {
+// The body's model as written: every step from the earliest drink on,
+// each drink's rise, its height joining one pool at its peak, the pool less
+// 100 twelfths after each step; steps 0 to end - 1 are kept.
+std::vector<int64_t> LiteralBody(const DrinkLogView& log, int64_t end) {
+  std::vector<Literal> drinks;
+  int64_t start = 0;
+  for (int i = 0; i < log.drinkCount; ++i) {
+    drinks.push_back(LiteralDrink(log, log.drinks[i]));
+    start = std::min(start, drinks.back().s);
+  }
+  std::vector<int64_t> steps;
+  int64_t pool = 0;
+  for (int64_t k = start; k < end; ++k) {
+    int64_t rising = 0;
+    for (const Literal& x : drinks) {
+      if (x.d <= 0) continue;
+      if (k == x.s + x.a) pool += 12 * x.d;
+      if (k >= x.s && k < x.s + x.a) rising += ((k - x.s) * x.d) / x.a;
+    }
+    if (k >= 0) steps.push_back(pool / 12 + rising);
+    pool = std::max<int64_t>(0, pool - 100);
+  }
+  return steps;
+}
+
+TEST(ReportTest, TheDefaultDrinkIsTheSameInBothSeries) {
   const CurveReport report = ReportCurve(Log(1, 70, {{735, 20, 1}}));
+  EXPECT_EQ(report.estimate, Estimate::kMade);
   EXPECT_EQ(report.originMinutes, 735);
   std::vector<int32_t> expected = {
       0,   16,  33,  50,  66,  83,  100, 116, 133, 150, 166, 183, 200, 216, 233, 250, 266, 283,
       300, 291, 283, 275, 266, 258, 250, 241, 233, 225, 216, 208, 200, 191, 183, 175, 166, 158,
       150, 141, 133, 125, 116, 108, 100, 91,  83,  75,  66,  58,  50,  41,  33,  25,  16,  8};
   expected.resize(kCurveSteps, 0);
-  // It ends in the chart's window: the report covers exactly that window.
-  EXPECT_EQ(report.samples, expected);
-  EXPECT_EQ(report.peak, 300);
-  EXPECT_EQ(report.peakStep, 18);  // 13:45
-  EXPECT_TRUE(report.above.empty());
-  EXPECT_EQ(report.lastAboveStep, -1);
-  EXPECT_EQ(report.underStep, 0);
-  EXPECT_EQ(report.zeroStep, 54);  // 16:45
-  EXPECT_TRUE(report.complete);
+  // d 300 gives n = 36 exactly, so the chart's fall of 300 / 36 a step is
+  // the body's 100 twelfths: the two series are one.
+  EXPECT_EQ(report.Steps(), kCurveSteps);
+  for (const CurveSeries* series : {&report.chart, &report.body}) {
+    EXPECT_EQ(series->samples, expected);
+    EXPECT_EQ(series->peak, 300);
+    EXPECT_EQ(series->peakStep, 18);  // 13:45
+    EXPECT_TRUE(series->above.empty());
+    EXPECT_EQ(series->lastAboveStep, -1);
+    EXPECT_EQ(series->underStep, 0);
+    EXPECT_EQ(series->zeroStep, 54);  // 16:45
+    EXPECT_TRUE(series->complete);
+  }
 }
 
-TEST(ReportTest, ThreeDrinksFromEightRunPastTheChart) {
+// A woman of 60 kg, 30 g without a meal at 20:00, 20:30 and 21:00: d 757,
+// a 9, joining the pool at steps 9, 15 and 21.
+TEST(ReportTest, ThreeDrinksFromEight) {
   const CurveReport report = ReportCurve(Log(0, 60, {{1200, 30, 0}, {1230, 30, 0}, {1260, 30, 0}}));
   EXPECT_EQ(report.originMinutes, 1200);
-  EXPECT_EQ(Head(report, 25),
-            (std::vector<int32_t>{0,    84,   168,  252,  336,  420,  504,  672,  840,
-                                  1009, 1084, 1160, 1235, 1395, 1554, 1715, 1782, 1849,
-                                  1916, 1983, 2050, 2119, 2093, 2068, 2042}));
-  EXPECT_EQ(report.peak, 2119);
-  EXPECT_EQ(report.peakStep, 21);                                                 // 21:45
-  EXPECT_EQ(Bouts(report), (std::vector<std::pair<int32_t, int32_t>>{{6, 86}}));  // 20:30 to 03:10
-  EXPECT_EQ(report.lastAboveStep, 85);
-  EXPECT_EQ(report.underStep, 86);
-  // The third drink (s 12, 9 + 90 steps) adds its last d / n = 757 / 90 at
-  // step 110; step 111, 05:15 the next day, is the first at zero.
-  ASSERT_EQ(report.samples.size(), 112u);
-  EXPECT_EQ(report.samples[99], 150);
-  EXPECT_EQ(report.samples[110], 8);
-  EXPECT_EQ(report.samples[111], 0);
-  EXPECT_EQ(report.zeroStep, 111);
-  EXPECT_EQ(report.MinutesOf(report.zeroStep), 1200 + 555);
-  EXPECT_TRUE(report.complete);
+
+  // The chart's: each drink on its own, n 90 steps.
+  const CurveSeries& chart = report.chart;
+  EXPECT_EQ(Head(chart, 25), (std::vector<int32_t>{0,    84,   168,  252,  336,  420,  504,
+                                                   672,  840,  1009, 1084, 1160, 1235, 1395,
+                                                   1554, 1715, 1782, 1849, 1916, 1983, 2050,
+                                                   2119, 2093, 2068, 2042}));
+  EXPECT_EQ(chart.peak, 2119);
+  EXPECT_EQ(chart.peakStep, 21);
+  EXPECT_EQ(BoutsOf(chart), (Bouts{{6, 86}}));  // 20:30 to 03:10
+  EXPECT_EQ(chart.zeroStep, 111);               // 05:15 the next day
+
+  // The body's. Step 12: the first pool, 9084 less 3 steps of 100, is
+  // 8784 (732), plus the second drink's rise (6 x 757) / 9 = 504 and the
+  // third's 0: 1236, where the chart has 1235. At step 21 the pool holds
+  // 3 x 9084 less the 12 steps of 100 since step 9: 26052, 2171 mg/L.
+  const CurveSeries& body = report.body;
+  EXPECT_EQ(Head(body, 9), Head(chart, 9));
+  EXPECT_EQ(body.samples[12], 1236);
+  EXPECT_EQ(body.samples[15], 17568 / 12 + 252);  // the second drink joins
+  EXPECT_EQ(body.peak, 2171);
+  EXPECT_EQ(body.peakStep, 21);  // 21:45
+  // Above while the pool holds 6012 twelfths or more: 26052 - 100 m >=
+  // 6012 up to m = 200, step 221 (504); step 222 (496) is 14:30 the next
+  // day. At zero once under 12 twelfths: m = 261, step 282, 19:30.
+  EXPECT_EQ(body.samples[221], 504);
+  EXPECT_EQ(body.samples[222], 496);
+  EXPECT_EQ(BoutsOf(body), (Bouts{{6, 222}}));
+  EXPECT_EQ(body.underStep, 222);
+  EXPECT_EQ(report.MinutesOf(body.underStep), 1200 + 1110);
+  EXPECT_EQ(body.samples[281], 4);
+  EXPECT_EQ(body.zeroStep, 282);
+  EXPECT_EQ(report.MinutesOf(body.zeroStep), 1200 + 1410);
+  EXPECT_EQ(report.Steps(), 283);
+  EXPECT_TRUE(body.complete);
 }
 
-// Evenings chosen for their shape, each worked out by hand.
+// Evenings chosen for their shape, each worked out by hand for the body.
 TEST(ReportTest, Shapes) {
   struct Case {
     const char* what;
@@ -102,86 +158,101 @@ TEST(ReportTest, Shapes) {
     int32_t steps;
     int32_t peak;
     int32_t peakStep;
-    std::vector<std::pair<int32_t, int32_t>> bouts;
+    Bouts bouts;
     int32_t zeroStep;
   };
   const Case cases[] = {
-      // 40 g without a meal for a man of 70 kg: d 761, n 91; (6 × 761) / 9
-      // = 507 is the first step above, (60 × 761) / 91 = 501 the last. The
-      // second drink, eight hours later (s 96), repeats the bout from step
-      // 102 and ends at step 96 + 9 + 91 = 196, 04:20 the next day.
-      {"two bouts hours apart",
-       Log(1, 70, {{720, 40, 0}, {1200, 40, 0}}),
-       197,
-       761,
-       9,
-       {{6, 41}, {102, 137}},
-       196},
-      {"never at the limit", Log(1, 70, {{735, 20, 1}}), 100, 300, 18, {}, 54},
-      // 15 minutes earlier than the first (s -3): its absorption from i = 3
-      // at step 0, its elimination from step 15. Step 14 is 233 + 283 and
-      // step 22 is 266 + 241; the peak is 300 + 275 at step 18.
-      {"a drink before the first",
-       Log(1, 70, {{735, 20, 1}, {720, 20, 1}}),
-       100,
-       575,
-       18,
-       {{14, 23}},
-       54},
-      // 23:30 and then 0:30 of the same day in list order: the second lies
-      // wholly before step 0. Back at zero at 04:00 the next day.
+      // 40 g without a meal for a man of 70 kg: d 761, 9132 twelfths at
+      // step 9. (6 x 761) / 9 = 507 is the first step above; the pool is
+      // above while 9132 - 100 m >= 6012, to step 40, and empty after 92
+      // steps. The second drink, eight hours later (s 96), finds the pool
+      // empty and repeats the first.
+      {"two bouts hours apart", Log(1, 70, {{720, 40, 0}, {1200, 40, 0}}), 198, 761, 9,
+       Bouts{{6, 41}, {102, 137}}, 197},
+      // 15 minutes before the first (s -3, with a meal): 3600 twelfths join
+      // at step 15, the first drink's at 18: 3300 + 3600 = 6900, 575 mg/L,
+      // above to step 26 (6100), at zero after 69 more steps.
+      {"a drink before the first", Log(1, 70, {{735, 20, 1}, {720, 20, 1}}), 100, 575, 18,
+       Bouts{{14, 27}}, 87},
+      // 23:30 and then 0:30 of the same day in list order: the second drink's
+      // pool is empty 222 steps before step 0.
       {"past midnight, the second drink before the window",
-       Log(1, 70, {{1410, 20, 1}, {30, 20, 1}}),
-       100,
-       300,
-       18,
-       {},
-       54},
-      // 1 g for a woman of 200 kg: d 7, no elimination phase at all.
-      {"a drink too small to fall", Log(0, 200, {{720, 1, 0}}), 100, 6, 8, {}, 9},
-      // No person: nothing is added, as on the chart.
-      {"a weight of 0 kg", Log(1, 0, {{720, 200, 0}}), 100, 0, -1, {}, 0},
+       Log(1, 70, {{1410, 20, 1}, {30, 20, 1}}), 100, 300, 18, Bouts{}, 54},
+      // 1 g for a woman of 200 kg: d 7, no fall on the chart (peak 6 at step
+      // 8); in the body its 84 twelfths show 7 at step 9.
+      {"a drink too small to fall", Log(0, 200, {{720, 1, 0}}), 100, 7, 9, Bouts{}, 10},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const CurveReport report = ReportCurve(c.log);
-    EXPECT_EQ(int32_t(report.samples.size()), c.steps);
-    EXPECT_EQ(report.peak, c.peak);
-    EXPECT_EQ(report.peakStep, c.peakStep);
-    EXPECT_EQ(Bouts(report), c.bouts);
-    EXPECT_EQ(report.lastAboveStep, c.bouts.empty() ? -1 : c.bouts.back().second - 1);
-    EXPECT_EQ(report.underStep, c.bouts.empty() ? 0 : c.bouts.back().second);
-    EXPECT_EQ(report.zeroStep, c.zeroStep);
-    EXPECT_TRUE(report.complete);
-    ASSERT_FALSE(report.samples.empty());
-    EXPECT_EQ(report.samples.back(), 0);
+    const CurveSeries& body = report.body;
+    EXPECT_EQ(report.Steps(), c.steps);
+    EXPECT_EQ(body.peak, c.peak);
+    EXPECT_EQ(body.peakStep, c.peakStep);
+    EXPECT_EQ(BoutsOf(body), c.bouts);
+    EXPECT_EQ(body.lastAboveStep, c.bouts.empty() ? -1 : c.bouts.back().second - 1);
+    EXPECT_EQ(body.underStep, c.bouts.empty() ? 0 : c.bouts.back().second);
+    EXPECT_EQ(body.zeroStep, c.zeroStep);
+    EXPECT_TRUE(body.complete);
+    ASSERT_EQ(report.chart.samples.size(), body.samples.size());
+    EXPECT_EQ(body.samples.back(), 0);
   }
 }
 
-TEST(ReportTest, AnEmptyLogHasNoSteps) {
-  const CurveReport report = ReportCurve(Log(1, 70, {}));
-  EXPECT_TRUE(report.samples.empty());
-  EXPECT_EQ(report.peak, 0);
-  EXPECT_EQ(report.peakStep, -1);
-  EXPECT_TRUE(report.above.empty());
-  EXPECT_TRUE(report.complete);
+// No person, or a drink that is none: no numbers at all, never a curve
+// that would read as "no alcohol".
+TEST(ReportTest, NoEstimateForNoWeightOrNegativeGrams) {
+  struct Case {
+    const char* what;
+    DrinkLogView log;
+    Estimate estimate;
+  };
+  const Case cases[] = {
+      {"0 kg", Log(1, 0, {{720, 60, 0}, {750, 60, 0}, {780, 60, 0}}), Estimate::kNoWeight},
+      {"a negative weight", Log(0, -70, {{720, 60, 0}}), Estimate::kNoWeight},
+      {"negative grams", Log(1, 70, {{720, 60, 0}, {750, -60, 0}}), Estimate::kNegativeGrams},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const CurveReport report = ReportCurve(c.log);
+    EXPECT_EQ(report.estimate, c.estimate);
+    EXPECT_EQ(report.Steps(), 0);
+    EXPECT_TRUE(report.chart.samples.empty());
+  }
+  const CurveReport empty = ReportCurve(Log(1, 70, {}));
+  EXPECT_EQ(empty.estimate, Estimate::kMade);
+  EXPECT_EQ(empty.Steps(), 0);
+  EXPECT_EQ(empty.body.peakStep, -1);
+  EXPECT_TRUE(empty.body.complete);
 }
 
 // A hand-edited store can hold a drink that would last for years: the
 // report stops at its bound and says it is not done.
 TEST(ReportTest, ALogLongerThanTheBoundIsCut) {
   const CurveReport report = ReportCurve(Log(0, 1, {{720, 2000000, 0}}));
-  ASSERT_EQ(int32_t(report.samples.size()), kMaxReportSteps);
-  EXPECT_FALSE(report.complete);
-  EXPECT_GT(report.samples.back(), report.limit);
-  EXPECT_EQ(report.zeroStep, kMaxReportSteps);
-  ASSERT_EQ(report.above.size(), 1u);
-  EXPECT_EQ(report.above[0].end, kMaxReportSteps);
+  ASSERT_EQ(report.Steps(), kMaxReportSteps);
+  for (const CurveSeries* series : {&report.chart, &report.body}) {
+    EXPECT_FALSE(series->complete);
+    EXPECT_GT(series->samples.back(), report.limit);
+    EXPECT_EQ(series->zeroStep, kMaxReportSteps);
+    ASSERT_EQ(series->above.size(), 1u);
+    EXPECT_EQ(series->above[0].end, kMaxReportSteps);
+  }
 
-  // The longest drink the controls can enter still ends inside it.
+  // The longest drink the controls can enter, 200 g for a woman of 1 kg
+  // (d 303030, 3636360 twelfths at step 9), still ends inside it: one step
+  // after the chart's n = 36363.
   const CurveReport longest = ReportCurve(Log(0, 1, {{720, 200, 0}}));
-  EXPECT_TRUE(longest.complete);
-  EXPECT_EQ(longest.zeroStep, 9 + 36363);
+  EXPECT_TRUE(longest.body.complete);
+  EXPECT_EQ(longest.chart.zeroStep, 9 + 36363);
+  EXPECT_EQ(longest.body.zeroStep, 9 + 36364);
+
+  // Two of them a day apart: the one pool outlasts the bound, while the
+  // chart's two falls, side by side, end inside it.
+  const CurveReport two = ReportCurve(Log(0, 1, {{0, 200, 0}, {720, 200, 0}}));
+  EXPECT_TRUE(two.chart.complete);
+  EXPECT_FALSE(two.body.complete);
+  EXPECT_EQ(two.body.above.back().end, kMaxReportSteps);
 }
 
 class ReportAgainstChartTest : public ::testing::Test {
@@ -189,8 +260,11 @@ class ReportAgainstChartTest : public ::testing::Test {
   // Declared first: the application saves its log into it when destroyed.
   testsupport::TempConfigHome home;
   std::unique_ptr<CTipsographApp> app;
+  std::mt19937 random{19};
 
   void SetUp() override { app = testsupport::MakeApp(); }
+
+  int Pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); }
 
   std::vector<int32_t> Chart(const DrinkLogView& log) {
     app->sex = log.sex;
@@ -200,47 +274,135 @@ class ReportAgainstChartTest : public ::testing::Test {
     app->ComputeCurve();
     return {app->samples, app->samples + kCurveSteps};
   }
+
+  // Drinks the controls can enter, times past midnight and before the
+  // first included; weights from 1 kg.
+  DrinkLogView RandomLog(int count) {
+    std::vector<DrinkEntry> drinks{size_t(count), DrinkEntry{}};
+    for (DrinkEntry& drink : drinks) drink = {Pick(0, 1439 + 16 * 15), Pick(0, 200), Pick(0, 1)};
+    return Log(Pick(0, 1), Pick(0, 7) == 0 ? Pick(1, 39) : Pick(40, 200), drinks);
+  }
 };
 
-// Logs the controls can enter: the chart's samples on its hundred steps,
-// the literal model on every step after them, and nothing left at the end.
+// The chart's series is the chart's samples on its hundred steps and the
+// literal chart after them; the body's is the literal body everywhere, and
+// at least the chart's at every step.
 TEST_F(ReportAgainstChartTest, RandomLogsFromTheControls) {
-  std::mt19937 random(19);
-  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
-  for (int round = 0; round < 1000; ++round) {
-    std::vector<DrinkEntry> drinks(pick(1, kMaxDrinks));
-    for (DrinkEntry& drink : drinks) drink = {pick(0, 1439 + 16 * 15), pick(0, 200), pick(0, 1)};
-    const DrinkLogView log = Log(pick(0, 1), pick(0, 200), drinks);
+  for (int round = 0; round < 600; ++round) {
+    const DrinkLogView log = RandomLog(Pick(1, kMaxDrinks));
     SCOPED_TRACE(::testing::Message() << "round " << round);
     const CurveReport report = ReportCurve(log);
-    ASSERT_EQ(Head(report, kCurveSteps), Chart(log));
-
-    const std::map<int64_t, int64_t> literal = LiteralModel(log);
-    int64_t lastStep = 0;
-    for (const auto& [step, value] : literal) {
-      if (step >= 0 && value != 0) lastStep = std::max(lastStep, step);
+    ASSERT_EQ(Head(report.chart, kCurveSteps), Chart(log));
+    const std::map<int64_t, int64_t> chart = LiteralChart(log);
+    const std::vector<int64_t> body = LiteralBody(log, report.Steps());
+    for (int32_t k = 0; k < report.Steps(); ++k) {
+      auto found = chart.find(k);
+      ASSERT_EQ(report.chart.samples[size_t(k)], found == chart.end() ? 0 : found->second)
+          << "step " << k;
+      ASSERT_EQ(report.body.samples[size_t(k)], body[size_t(k)]) << "step " << k;
+      ASSERT_GE(report.body.samples[size_t(k)], report.chart.samples[size_t(k)]) << "step " << k;
+      const bool inBout = std::any_of(report.body.above.begin(), report.body.above.end(),
+                                      [&](auto bout) { return k >= bout.first && k < bout.end; });
+      ASSERT_EQ(inBout, report.body.samples[size_t(k)] > 500) << "step " << k;
     }
-    ASSERT_TRUE(report.complete);
-    ASSERT_GT(int64_t(report.samples.size()), lastStep);
-    ASSERT_EQ(report.samples.back(), 0);
-    int32_t peak = 0;
-    for (size_t k = 0; k < report.samples.size(); ++k) {
-      auto found = literal.find(int64_t(k));
-      ASSERT_EQ(report.samples[k], found == literal.end() ? 0 : found->second) << "step " << k;
-      peak = std::max(peak, report.samples[k]);
-      bool inBout = std::any_of(report.above.begin(), report.above.end(), [&](auto bout) {
-        return int32_t(k) >= bout.first && int32_t(k) < bout.end;
-      });
-      ASSERT_EQ(inBout, report.samples[k] > 500) << "step " << k;
+    // Sixteen heavy drinks for a light weight can outlast the bound.
+    if (report.body.complete) {
+      EXPECT_EQ(report.body.samples.back(), 0);
     }
-    EXPECT_EQ(report.peak, peak);
+    if (report.chart.complete) {
+      EXPECT_EQ(report.chart.samples.back(), 0);
+    }
+    EXPECT_GE(report.body.underStep, report.chart.underStep);
+    EXPECT_GE(report.body.zeroStep, report.chart.zeroStep);
   }
 }
 
-// Whatever a hand-edited store holds: the chart's hundred steps, a length
-// within the bound, no overflow (the sanitizer builds watch that).
+// One drink: the same rise and peak, at zero at most one step later. (A
+// drink under 9 mg/L has no fall on the chart: it shows only its rise,
+// while the body still holds its full height for a step.)
+TEST_F(ReportAgainstChartTest, OneDrinkFallsAtMostOneStepLonger) {
+  for (int round = 0; round < 600; ++round) {
+    const DrinkLogView log = RandomLog(1);
+    SCOPED_TRACE(::testing::Message() << "round " << round << ", " << log.drinks[0].grams
+                                      << " g, " << log.weightKg << " kg");
+    const CurveReport report = ReportCurve(log);
+    if (report.chart.peak == 0) continue;  // 0 g
+    const Literal x = LiteralDrink(log, log.drinks[0]);
+    EXPECT_EQ(Head(report.body, size_t(x.a)), Head(report.chart, size_t(x.a)));
+    if (x.n > 0) {
+      EXPECT_EQ(report.body.peak, report.chart.peak);
+      EXPECT_EQ(report.body.peakStep, report.chart.peakStep);
+    }
+    EXPECT_GE(report.body.zeroStep, report.chart.zeroStep);
+    EXPECT_LE(report.body.zeroStep, report.chart.zeroStep + 1);
+  }
+}
+
+// The same alcohol logged as one glass or as up to sixteen at the same
+// minute with the same meal: the times move by the truncation of each
+// part's height, two steps at most. Only a peak within that truncation of
+// the limit can be above it in one form and not in the other.
+TEST_F(ReportAgainstChartTest, SplittingADrinkMovesItsTimesByTwoStepsAtMost) {
+  for (int round = 0; round < 600; ++round) {
+    const int others = Pick(0, 6);
+    DrinkLogView whole = RandomLog(others + 1);
+    const int at = Pick(0, others);
+    const DrinkEntry drink = whole.drinks[at];
+    const int parts = Pick(2, std::min(kMaxDrinks - others, std::max(2, int(drink.grams))));
+    if (drink.grams < parts) continue;
+
+    // The parts in place of the drink, in its place in the list.
+    DrinkLogView split = whole;
+    split.drinkCount = 0;
+    for (int i = 0; i <= others; ++i) {
+      if (i != at) {
+        split.drinks[split.drinkCount++] = whole.drinks[i];
+        continue;
+      }
+      int32_t left = drink.grams;
+      for (int p = 0; p < parts; ++p) {
+        const int32_t grams = p + 1 == parts ? left : Pick(1, left - (parts - p - 1));
+        left -= grams;
+        split.drinks[split.drinkCount++] = {drink.timeMinutes, grams, drink.withMeal};
+      }
+    }
+    SCOPED_TRACE(::testing::Message() << "round " << round << ", " << parts << " parts of "
+                                      << drink.grams << " g, " << whole.weightKg << " kg");
+    const CurveReport one = ReportCurve(whole);
+    const CurveReport many = ReportCurve(split);
+    EXPECT_LE(std::abs(one.body.zeroStep - many.body.zeroStep), 2);
+    if (one.body.above.empty() == many.body.above.empty()) {
+      EXPECT_LE(std::abs(one.body.underStep - many.body.underStep), 2);
+    } else {
+      const int32_t peak = std::max(one.body.peak, many.body.peak);
+      EXPECT_LE(peak - 500, parts);
+    }
+  }
+}
+
+// A drink added at the end of the list never makes a time earlier.
+TEST_F(ReportAgainstChartTest, AddingADrinkNeverMakesATimeEarlier) {
+  for (int round = 0; round < 600; ++round) {
+    const DrinkLogView before = RandomLog(Pick(1, kMaxDrinks - 1));
+    DrinkLogView after = before;
+    after.drinks[after.drinkCount++] = {Pick(0, 1439 + 16 * 15), Pick(0, 200), Pick(0, 1)};
+    SCOPED_TRACE(::testing::Message() << "round " << round);
+    const CurveReport less = ReportCurve(before);
+    const CurveReport more = ReportCurve(after);
+    EXPECT_GE(more.body.underStep, less.body.underStep);
+    EXPECT_GE(more.body.zeroStep, less.body.zeroStep);
+    for (int32_t k = 0; k < less.Steps(); ++k) {
+      ASSERT_GE(more.body.samples[size_t(k)], less.body.samples[size_t(k)]) << "step " << k;
+    }
+  }
+}
+
+// Whatever a hand-edited store holds: no estimate for what is no person or
+// no drink; otherwise the chart's hundred steps, the body at least the
+// chart, a length within the bound, and no overflow (the sanitizer builds
+// watch that).
 TEST_F(ReportAgainstChartTest, AnyStoredLog) {
-  std::mt19937 random(1222);
+  random.seed(1222);
   const int32_t kHostile[] = {INT32_MIN, -1000000, -1, 0, 1, 1439, 1440, 2000000000, INT32_MAX};
   auto field = [&] {
     if (random() % 3 == 0) return kHostile[random() % std::size(kHostile)];
@@ -252,13 +414,25 @@ TEST_F(ReportAgainstChartTest, AnyStoredLog) {
     log.weightKg = random() % 4 ? std::uniform_int_distribution<int32_t>(-2, 8)(random) : field();
     log.limit = 500;
     log.drinkCount = int32_t(random() % kMaxDrinks) + 1;
-    for (DrinkEntry& drink : log.drinks) drink = {field(), field(), field()};
+    for (DrinkEntry& drink : log.drinks) {
+      drink = {field(), random() % 2 ? std::abs(field() % 100000) : field(), field()};
+    }
     SCOPED_TRACE(::testing::Message() << "round " << round);
     const CurveReport report = ReportCurve(log);
-    ASSERT_GE(report.samples.size(), size_t(kCurveSteps));
-    ASSERT_LE(report.samples.size(), size_t(kMaxReportSteps));
-    ASSERT_EQ(Head(report, kCurveSteps), Chart(log));
-    ASSERT_GE(report.peak, 0);
+    const bool negative = std::any_of(log.drinks, log.drinks + log.drinkCount,
+                                      [](const DrinkEntry& drink) { return drink.grams < 0; });
+    if (log.weightKg <= 0 || negative) {
+      EXPECT_NE(report.estimate, Estimate::kMade);
+      EXPECT_EQ(report.Steps(), 0);
+      continue;
+    }
+    ASSERT_GE(report.Steps(), kCurveSteps);
+    ASSERT_LE(report.Steps(), kMaxReportSteps);
+    ASSERT_EQ(Head(report.chart, kCurveSteps), Chart(log));
+    for (int32_t k = 0; k < report.Steps(); ++k) {
+      ASSERT_GE(report.body.samples[size_t(k)], report.chart.samples[size_t(k)]) << "step " << k;
+    }
+    ASSERT_GE(report.body.peak, 0);
   }
 }
 

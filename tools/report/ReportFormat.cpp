@@ -1,15 +1,18 @@
-// The report in words and numbers. Times are clock times of the day they
-// fall on, counted from the day of the first drink.
+// The report in words and numbers. Times are the chart's: the first drink's
+// own minute plus five minutes a step, as clock times with the day they
+// fall on counted from the first drink's day.
 #include "ReportFormat.h"
 
 #include <algorithm>
 #include <cinttypes>
 #include <cstdarg>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
 constexpr int64_t kMinutesPerDay = 1440;
+constexpr int kBoundDays = kMaxReportSteps / (24 * 12);
 
 __attribute__((format(printf, 1, 2))) std::string Format(const char* format, ...) {
   char text[256];
@@ -20,7 +23,7 @@ __attribute__((format(printf, 1, 2))) std::string Format(const char* format, ...
   return text;
 }
 
-// " the next day" and the like; nothing for the first day.
+// " the next day" and the like; nothing for the first drink's day.
 std::string DayWords(int64_t day) {
   if (day == 0) return "";
   if (day == 1) return " the next day";
@@ -29,23 +32,80 @@ std::string DayWords(int64_t day) {
   return Format(" %" PRId64 " days before", -day);
 }
 
-std::string When(int64_t minutes) {
-  return ClockOf(minutes) + DayWords(DayOf(minutes));
+// The day of a minute, counted from the first drink's day.
+int64_t DayFromFirst(const CurveReport& report, int64_t minutes) {
+  return DayOf(minutes) - DayOf(report.originMinutes);
+}
+
+std::string When(const CurveReport& report, int64_t minutes) {
+  return ClockOf(minutes) + DayWords(DayFromFirst(report, minutes));
 }
 
 std::string StepTime(const CurveReport& report, int32_t step) {
-  return When(report.MinutesOf(step));
+  return When(report, report.MinutesOf(step));
+}
+
+std::string LimitText(const CurveReport& report) {
+  return GramsPerLitre(report.limit) + " g/L";
 }
 
 // {"clock": "03:10", "day": 1, "minutes": 430}, minutes since step 0.
 std::string JsonTime(const CurveReport& report, int32_t step) {
   const int64_t minutes = report.MinutesOf(step);
   return Format("{\"clock\": \"%s\", \"day\": %" PRId64 ", \"minutes\": %" PRId64 "}",
-                ClockOf(minutes).c_str(), DayOf(minutes), 5 * int64_t(step));
+                ClockOf(minutes).c_str(), DayFromFirst(report, minutes), 5 * int64_t(step));
 }
 
 bool Above(const CurveReport& report, size_t step) {
-  return report.samples[step] > report.limit;
+  return report.body.samples[step] > report.limit;
+}
+
+// The bound, when a series is cut there.
+std::string Bound(const CurveReport& report) {
+  return "the report stops at " + StepTime(report, report.Steps()) +
+         Format(", the end of the %d days it covers", kBoundDays);
+}
+
+// The times at which the chart's own model is earlier than the body's: its
+// "under" and its "at zero", in words, each only where it is earlier.
+std::vector<std::string> ChartEarlier(const CurveReport& report) {
+  std::vector<std::string> times;
+  const CurveSeries &chart = report.chart, &body = report.body;
+  const int32_t last = report.Steps();
+  if (!body.above.empty() && chart.underStep < body.underStep && chart.underStep < last) {
+    times.push_back(chart.above.empty()
+                        ? "never above " + LimitText(report)
+                        : "under " + LimitText(report) + " from " + StepTime(report, chart.underStep));
+  }
+  if (chart.complete && chart.peak > 0 && (!body.complete || chart.zeroStep < body.zeroStep)) {
+    times.push_back("at zero from " + StepTime(report, chart.zeroStep));
+  }
+  return times;
+}
+
+std::string JsonSeries(const CurveReport& report, const CurveSeries& series) {
+  const int32_t last = report.Steps();
+  std::string text = "{\n";
+  text += Format("      \"peak_mg_per_l\": %d,\n", int(series.peak));
+  text +=
+      "      \"peak\": " + (series.peakStep < 0 ? "null" : JsonTime(report, series.peakStep)) + ",\n";
+  text += "      \"above\": [";
+  for (size_t i = 0; i < series.above.size(); ++i) {
+    text += (i == 0 ? "\n" : ",\n");
+    // A bout still going at the bound has no end.
+    const ReportInterval& bout = series.above[i];
+    text += "        {\"from\": " + JsonTime(report, bout.first) +
+            ", \"to\": " + (bout.end < last ? JsonTime(report, bout.end) : "null") + "}";
+  }
+  text += series.above.empty() ? "],\n" : "\n      ],\n";
+  text += "      \"last_above\": " +
+          (series.lastAboveStep < 0 ? "null" : JsonTime(report, series.lastAboveStep)) + ",\n";
+  text += "      \"under_from\": " +
+          (series.underStep < last ? JsonTime(report, series.underStep) : "null") + ",\n";
+  text += "      \"zero_from\": " + (series.complete ? JsonTime(report, series.zeroStep) : "null") +
+          ",\n";
+  text += Format("      \"complete\": %s\n", series.complete ? "true" : "false");
+  return text + "    }";
 }
 
 }  // namespace
@@ -68,61 +128,109 @@ std::string GramsPerLitre(int64_t mgPerLitre) {
   return text;
 }
 
+std::string NoEstimateText(const DrinkLogView& log, const CurveReport& report) {
+  switch (report.estimate) {
+    case Estimate::kMade:
+      return "";
+    case Estimate::kNoWeight:
+      return Format("No estimate can be made for a weight of %d kg.", int(log.weightKg));
+    case Estimate::kNegativeGrams:
+      return "No estimate can be made for a drink of negative grams.";
+  }
+  return "";
+}
+
 std::string SummaryText(const DrinkLogView& log, const CurveReport& report) {
   const int32_t count = std::clamp<int32_t>(log.drinkCount, 0, kMaxDrinks);
-  if (count == 0 || report.samples.empty()) return "No drinks logged.\n";
-  const std::string limit = GramsPerLitre(log.limit) + " g/L";
+  if (count == 0) return "No drinks logged.\n";
+  const std::string limit = LimitText(report);
   std::string text = Format("A %s of %d kg, %d drink%s from ", log.sex == 1 ? "man" : "woman",
                             int(log.weightKg), int(count), count == 1 ? "" : "s") +
-                     When(log.drinks[0].timeMinutes) + ".\n";
-  if (report.peak > 0) {
-    text += "Peak: " + GramsPerLitre(report.peak) + " g/L at " + StepTime(report, report.peakStep) +
+                     When(report, log.drinks[0].timeMinutes) + ".\n";
+  const std::string caution =
+      "This is an estimate from a model, not a measurement: it never shows that anyone is fit "
+      "to drive.\n";
+  if (report.estimate != Estimate::kMade) return text + NoEstimateText(log, report) + "\n" + caution;
+
+  const CurveSeries& body = report.body;
+  if (body.peak > 0) {
+    text += "Peak: " + GramsPerLitre(body.peak) + " g/L at " + StepTime(report, body.peakStep) +
             ".\n";
   } else {
     text += "No alcohol in the blood at any time.\n";
   }
-  const int32_t last = int32_t(report.samples.size());
-  if (report.above.empty()) text += "Never above " + limit + ".\n";
-  for (const ReportInterval& bout : report.above) {
-    text += "Above " + limit + " from " + StepTime(report, bout.first) + " to " +
-            StepTime(report, bout.end) + ".\n";
+  // The screen's chart draws the first hundred steps of the chart's model.
+  int32_t shownPeak = 0, shownPeakStep = -1;
+  for (int32_t k = 0; k < kCurveSteps; ++k) {
+    if (report.chart.samples[size_t(k)] > shownPeak) {
+      shownPeak = report.chart.samples[size_t(k)];
+      shownPeakStep = k;
+    }
   }
-  if (!report.above.empty() && report.underStep < last) {
-    text += "Under " + limit + " from " + StepTime(report, report.underStep) + ".\n";
+  if (shownPeak > 0 && (shownPeak != body.peak || shownPeakStep != body.peakStep)) {
+    text += "The chart on the screen peaks at " + GramsPerLitre(shownPeak) + " g/L at " +
+            StepTime(report, shownPeakStep) + ".\n";
   }
-  if (report.complete) {
-    if (report.peak > 0) text += "At zero from " + StepTime(report, report.zeroStep) + ".\n";
+  const int32_t last = report.Steps();
+  if (body.above.empty()) text += "Never above " + limit + ".\n";
+  for (const ReportInterval& bout : body.above) {
+    text += "Above " + limit + " from " + StepTime(report, bout.first);
+    text += bout.end < last ? " to " + StepTime(report, bout.end) + ".\n"
+                            : ", still above when " + Bound(report) + ".\n";
+  }
+  if (!body.above.empty() && body.underStep < last) {
+    text += "Under " + limit + " from " + StepTime(report, body.underStep) + ".\n";
+  }
+  if (body.complete) {
+    if (body.peak > 0) text += "At zero from " + StepTime(report, body.zeroStep) + ".\n";
   } else {
-    text += "Still not at zero when the report stops, at " + StepTime(report, last) + ".\n";
+    text += "Still not at zero when " + Bound(report) + ".\n";
   }
-  text +=
-      "This is an estimate from a model, not a measurement: it never shows that anyone is fit "
-      "to drive.\n";
-  return text;
+  const std::vector<std::string> earlier = ChartEarlier(report);
+  if (!earlier.empty()) {
+    text += "The chart's model, in which each drink fades on its own, is " + earlier[0];
+    if (earlier.size() > 1) text += " and " + earlier[1];
+    text += ".\n";
+  }
+  return text + caution;
 }
 
 std::string ReportLine(const CurveReport& report) {
-  if (report.samples.empty()) return "No drinks logged.";
-  if (report.peak <= 0 && report.complete) return "No alcohol in the blood at any time.";
-  const std::string limit = GramsPerLitre(report.limit) + " g/L";
-  const int32_t last = int32_t(report.samples.size());
-  if (report.underStep >= last) {
-    return "Still above " + limit + " when the report stops, at " + StepTime(report, last) + ".";
+  if (report.Steps() == 0 && report.estimate == Estimate::kMade) return "No drinks logged.";
+  switch (report.estimate) {
+    case Estimate::kMade:
+      break;
+    case Estimate::kNoWeight:
+      return "No estimate can be made for a weight of 0 kg or less.";
+    case Estimate::kNegativeGrams:
+      return "No estimate can be made for a drink of negative grams.";
   }
-  std::string line = report.above.empty()
-                         ? "Never above " + limit + "; "
-                         : "Under " + limit + " from " + StepTime(report, report.underStep) + ", ";
-  if (!report.complete) {
-    return line + "still not at zero when the report stops, at " + StepTime(report, last) + ".";
+  const CurveSeries& body = report.body;
+  if (body.peak <= 0 && body.complete) return "No alcohol in the blood at any time.";
+  const std::string limit = LimitText(report);
+  const int32_t last = report.Steps();
+  std::string line;
+  if (body.underStep >= last) {
+    line = "Still above " + limit + " when " + Bound(report) + ".";
+  } else {
+    line = body.above.empty()
+               ? "Never above " + limit + "; "
+               : "Under " + limit + " from " + StepTime(report, body.underStep) + ", ";
+    line += body.complete ? "at zero from " + StepTime(report, body.zeroStep) + "."
+                          : "still not at zero when " + Bound(report) + ".";
   }
-  return line + "at zero from " + StepTime(report, report.zeroStep) + ".";
+  if (!ChartEarlier(report).empty()) {
+    line += " The chart falls sooner: it lets each drink fade on its own.";
+  }
+  return line;
 }
 
 std::string CsvText(const CurveReport& report) {
-  std::string text = "clock,minutes,mg_per_l,above\n";
-  for (size_t k = 0; k < report.samples.size(); ++k) {
+  std::string text = "clock,minutes,chart_mg_per_l,mg_per_l,above\n";
+  for (size_t k = 0; k < report.body.samples.size(); ++k) {
     text += ClockOf(report.MinutesOf(int32_t(k))) +
-            Format(",%d,%d,%d\n", int(5 * k), int(report.samples[k]), Above(report, k) ? 1 : 0);
+            Format(",%d,%d,%d,%d\n", int(5 * k), int(report.chart.samples[k]),
+                   int(report.body.samples[k]), Above(report, k) ? 1 : 0);
   }
   return text;
 }
@@ -132,45 +240,36 @@ std::string JsonText(const DrinkLogView& log, const CurveReport& report) {
   std::string text = "{\n";
   text += Format("  \"person\": {\"sex\": \"%s\", \"weight_kg\": %d},\n",
                  log.sex == 1 ? "man" : "woman", int(log.weightKg));
-  text += Format("  \"limit_mg_per_l\": %d,\n", int(log.limit));
+  text += Format("  \"limit_mg_per_l\": %d,\n", int(report.limit));
   text += "  \"drinks\": [";
   for (int32_t i = 0; i < count; ++i) {
     const DrinkEntry& drink = log.drinks[i];
     text +=
         Format("%s\n    {\"clock\": \"%s\", \"day\": %" PRId64
                ", \"minute_of_day\": %d, \"grams\": %d, \"with_meal\": %s}",
-               i == 0 ? "" : ",", ClockOf(drink.timeMinutes).c_str(), DayOf(drink.timeMinutes),
-               int(drink.timeMinutes), int(drink.grams), drink.withMeal == 1 ? "true" : "false");
+               i == 0 ? "" : ",", ClockOf(drink.timeMinutes).c_str(),
+               DayFromFirst(report, drink.timeMinutes), int(drink.timeMinutes), int(drink.grams),
+               drink.withMeal == 1 ? "true" : "false");
   }
   text += count == 0 ? "],\n" : "\n  ],\n";
-  if (report.samples.empty()) return text + "  \"summary\": null,\n  \"steps\": []\n}\n";
+  if (report.estimate != Estimate::kMade) {
+    return text + "  \"no_estimate\": \"" + NoEstimateText(log, report) +
+           "\",\n  \"summary\": null,\n  \"steps\": []\n}\n";
+  }
+  if (report.Steps() == 0) return text + "  \"summary\": null,\n  \"steps\": []\n}\n";
 
-  const int32_t last = int32_t(report.samples.size());
   text += "  \"summary\": {\n";
   text += "    \"start\": " + JsonTime(report, 0) + ",\n";
-  text += Format("    \"peak_mg_per_l\": %d,\n", int(report.peak));
-  text +=
-      "    \"peak\": " + (report.peakStep < 0 ? "null" : JsonTime(report, report.peakStep)) + ",\n";
-  text += "    \"above\": [";
-  for (size_t i = 0; i < report.above.size(); ++i) {
-    text += (i == 0 ? "\n" : ",\n");
-    text += "      {\"from\": " + JsonTime(report, report.above[i].first) +
-            ", \"to\": " + JsonTime(report, report.above[i].end) + "}";
-  }
-  text += report.above.empty() ? "],\n" : "\n    ],\n";
-  text += "    \"last_above\": " +
-          (report.lastAboveStep < 0 ? "null" : JsonTime(report, report.lastAboveStep)) + ",\n";
-  text += "    \"under_from\": " +
-          (report.underStep < last ? JsonTime(report, report.underStep) : "null") + ",\n";
-  text += "    \"zero_from\": " + (report.complete ? JsonTime(report, report.zeroStep) : "null") +
-          ",\n";
-  text += Format("    \"complete\": %s\n", report.complete ? "true" : "false");
+  text += "    \"chart\": " + JsonSeries(report, report.chart) + ",\n";
+  text += "    \"body\": " + JsonSeries(report, report.body) + "\n";
   text += "  },\n";
   text += "  \"steps\": [";
-  for (size_t k = 0; k < report.samples.size(); ++k) {
-    text += Format("%s\n    {\"clock\": \"%s\", \"minutes\": %d, \"mg_per_l\": %d, \"above\": %s}",
+  for (size_t k = 0; k < report.body.samples.size(); ++k) {
+    text += Format("%s\n    {\"clock\": \"%s\", \"minutes\": %d, \"chart_mg_per_l\": %d, "
+                   "\"mg_per_l\": %d, \"above\": %s}",
                    k == 0 ? "" : ",", ClockOf(report.MinutesOf(int32_t(k))).c_str(), int(5 * k),
-                   int(report.samples[k]), Above(report, k) ? "true" : "false");
+                   int(report.chart.samples[k]), int(report.body.samples[k]),
+                   Above(report, k) ? "true" : "false");
   }
   text += "\n  ]\n}\n";
   return text;

@@ -1,5 +1,7 @@
 // The report's forms: a few lines of plain words (or the one line of its
-// two times), one CSV row per step, and JSON with both.
+// two times), one CSV row per step, and JSON with both. The words follow
+// the body's series, the cautious one; the chart's is named where it would
+// say something earlier.
 #ifndef TIPSOGRAPH_TOOLS_REPORT_REPORTFORMAT_H
 #define TIPSOGRAPH_TOOLS_REPORT_REPORTFORMAT_H
 
@@ -16,10 +18,13 @@ int64_t DayOf(int64_t minutes);
 // mg/L in g/L with no more decimals than it needs: 300 "0.3", 2119 "2.119".
 std::string GramsPerLitre(int64_t mgPerLitre);
 
+// Why no estimate was made, in one sentence; empty when one was.
+std::string NoEstimateText(const DrinkLogView& log, const CurveReport& report);
+
 std::string SummaryText(const DrinkLogView& log, const CurveReport& report);
 // The summary's two times in one line of words, as the web page shows it
-// under the screen: "Under 0.5 g/L from 03:10 the next day, at zero from
-// 05:15 the next day."
+// beside the screen: "Under 0.5 g/L from 14:30 the next day, at zero from
+// 19:30 the next day."
 std::string ReportLine(const CurveReport& report);
 std::string CsvText(const CurveReport& report);
 std::string JsonText(const DrinkLogView& log, const CurveReport& report);

@@ -1,12 +1,13 @@
 // tipsograph-report [--log T/G/M,... --weight KG --sex man|woman]
-//                   [--csv | --json] [--png FILE [--scale N]]
+//                   [--limit G] [--csv | --json] [--png FILE [--scale N]]
 //
 // The estimated blood alcohol of a drink log, step by step from the first
 // drink until it is back at zero: a short summary in words (the default),
 // one CSV row per step, or JSON with both; --png also writes the device
 // screen for the log. The log is the program's own, read from its store
 // without ever writing it, or the one given with --log (each drink the
-// minute of the day, the grams of pure alcohol and 1 with a meal or 0).
+// minute of the day, the grams of pure alcohol or a volume and strength,
+// and 1 with a meal or 0).
 #include <windows.h>
 
 #include <platform/registry_reader.h>
@@ -30,13 +31,19 @@ constexpr WCHAR kLogKey[] = TEXT("Software\\Morvel\\Tipsograph");
 
 constexpr char kUsage[] =
     "usage: tipsograph-report [--log T/G/M,... --weight KG --sex man|woman]\n"
-    "                         [--csv | --json] [--png FILE [--scale N]]\n"
-    "  --log     the drinks, each minute of the day/grams of alcohol/1 with a meal or 0,\n"
-    "            in list order, e.g. 735/20/1,750/12/0 (default: the program's own log)\n"
+    "                         [--limit G] [--csv | --json] [--png FILE [--scale N]]\n"
+    "  --log     the drinks, each minute of the day/alcohol/1 with a meal or 0, in list\n"
+    "            order, e.g. 735/20/1,750/330ml@5%/0 (default: the program's own log);\n"
+    "            the alcohol is grams of pure alcohol (0 to 200), or millilitres at a\n"
+    "            strength in percent by volume, worked out as ml x percent / 100 x 0.789\n"
+    "            and rounded to the nearest gram (330ml@5% is 13 g)\n"
     "  --weight  body weight in kg, 1 to 200 (with --log)\n"
     "  --sex     man or woman (with --log)\n"
-    "  --csv     one row per five-minute step: clock, minutes, mg/L, above the limit\n"
-    "  --json    the summary and the steps\n"
+    "  --limit   the limit the words are about, in g/L: 0.0 to 1.0 in tenths (default\n"
+    "            0.5, the chart's own; the screen keeps 0.5)\n"
+    "  --csv     one row per five-minute step: clock, minutes, mg/L as the chart adds\n"
+    "            each drink, mg/L as one body eliminates them all, above the limit\n"
+    "  --json    the summary of both and the steps\n"
     "  --png     also write the device screen for the log to FILE, scaled N times (1 to 16)\n";
 
 struct Options {
@@ -45,6 +52,7 @@ struct Options {
   DrinkLogView log{};
   bool haveWeight = false;
   bool haveSex = false;
+  int32_t limit = 500;  // mg/L, for the words and rows; the screen keeps its own
   std::string png;
   int scale = 0;  // 0: not given
 };
@@ -60,6 +68,40 @@ bool ParseInt(const std::string& text, long low, long high, long* value) {
   long parsed = std::strtol(text.c_str(), nullptr, 10);
   if (errno != 0 || parsed < low || parsed > high) return false;
   *value = parsed;
+  return true;
+}
+
+// A number with at most one decimal, in tenths: "5" 50, "4.5" 45.
+bool ParseTenths(const std::string& text, long high, long* tenths) {
+  const size_t dot = text.find('.');
+  long whole = 0, tenth = 0;
+  if (dot == std::string::npos) {
+    if (!ParseInt(text, 0, high / 10, &whole)) return false;
+  } else if (dot + 2 != text.size() || !ParseInt(text.substr(0, dot), 0, high / 10, &whole) ||
+             !ParseInt(text.substr(dot + 1), 0, 9, &tenth)) {
+    return false;
+  }
+  if (whole * 10 + tenth > high) return false;
+  *tenths = whole * 10 + tenth;
+  return true;
+}
+
+// Grams of pure alcohol, "20", or a volume at a strength, "330ml@5%" or
+// "125ml@12.5%": ml x percent / 100 x 0.789 g/ml, to the nearest gram.
+bool ParseAlcohol(const std::string& text, long* grams) {
+  const size_t at = text.find("ml@");
+  if (at == std::string::npos) return ParseInt(text, 0, 200, grams);
+  if (text.empty() || text.back() != '%') return false;
+  long millilitres = 0, percentTenths = 0;
+  if (!ParseInt(text.substr(0, at), 1, 100000, &millilitres) ||
+      !ParseTenths(text.substr(at + 3, text.size() - at - 4), 1000, &percentTenths)) {
+    return false;
+  }
+  // ml x (tenths / 10) / 100 x (789 / 1000) = ml x tenths x 789 / 10^6.
+  const long long product = (long long)millilitres * percentTenths * 789;
+  const long long rounded = (product + 500000) / 1000000;
+  if (rounded > 200) return false;
+  *grams = long(rounded);
   return true;
 }
 
@@ -81,8 +123,10 @@ void ParseLog(const std::string& text, DrinkLogView* log) {
       Fail("the time of \"" + drink +
            "\" is not a minute from 0 to 2879 (past 1439: the next day)");
     }
-    if (!ParseInt(drink.substr(slash1 + 1, slash2 - slash1 - 1), 0, 200, &grams)) {
-      Fail("the grams of \"" + drink + "\" are not a whole number from 0 to 200");
+    if (!ParseAlcohol(drink.substr(slash1 + 1, slash2 - slash1 - 1), &grams)) {
+      Fail("the alcohol of \"" + drink +
+           "\" is not grams from 0 to 200, nor millilitres at a strength such as 330ml@5% "
+           "that comes to 200 g or less");
     }
     if (!ParseInt(drink.substr(slash2 + 1), 0, 1, &meal)) {
       Fail("the meal of \"" + drink + "\" is not 1 (with a meal) or 0 (without)");
@@ -125,6 +169,13 @@ Options Parse(int argc, char** argv) {
       if (text != "man" && text != "woman") Fail("--sex is man or woman, not \"" + text + "\"");
       options.log.sex = text == "man" ? 1 : 0;
       options.haveSex = true;
+    } else if (arg == "--limit") {
+      long tenths = 0;
+      std::string text = value();
+      if (!ParseTenths(text, 10, &tenths)) {
+        Fail("--limit " + text + " is not 0.0 to 1.0 g/L in tenths");
+      }
+      options.limit = int32_t(tenths * 100);
     } else if (arg == "--csv") {
       form(Options::Form::kCsv);
     } else if (arg == "--json") {
@@ -194,18 +245,25 @@ DrinkLogView StoredLog() {
 int main(int argc, char** argv) {
   Options options = Parse(argc, argv);
   const DrinkLogView log = options.haveLog ? options.log : StoredLog();
-  const CurveReport report = ReportCurve(log);
+  // The words follow the limit asked for; the screen keeps the chart's.
+  DrinkLogView reported = log;
+  reported.limit = options.limit;
+  const CurveReport report = ReportCurve(reported);
+  // The rows say nothing for a log that admits no estimate: stderr says why.
+  if (report.estimate != Estimate::kMade && options.form == Options::Form::kCsv) {
+    std::fprintf(stderr, "%s: %s\n", kTool, NoEstimateText(log, report).c_str());
+  }
 
   std::string text;
   switch (options.form) {
     case Options::Form::kSummary:
-      text = SummaryText(log, report);
+      text = SummaryText(reported, report);
       break;
     case Options::Form::kCsv:
       text = CsvText(report);
       break;
     case Options::Form::kJson:
-      text = JsonText(log, report);
+      text = JsonText(reported, report);
       break;
   }
   if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
