@@ -30,6 +30,7 @@
 #include "ReportFormat.h"
 #include "estimator/Report.h"
 #include "estimator/TipsographApp.h"
+#include "support/app_fixture.h"
 
 extern char** environ;
 
@@ -263,8 +264,16 @@ TEST_F(ReportCliTest, BadOptionsAndValuesExitWithTwo) {
       {withPerson({"--log", "735/20/1,"}), "minutes/grams/meal, not \"\""},
       {withPerson({"--log", "2880/20/1"}), "the time of \"2880/20/1\""},
       {withPerson({"--log", "-5/20/1"}), "the time of \"-5/20/1\""},
-      {withPerson({"--log", "735/201/1"}), "the grams of \"735/201/1\""},
-      {withPerson({"--log", "735/2x/1"}), "the grams of"},
+      {withPerson({"--log", "735/201/1"}), "the alcohol of \"735/201/1\""},
+      {withPerson({"--log", "735/2x/1"}), "the alcohol of"},
+      {withPerson({"--log", "735/330ml@5/1"}), "the alcohol of"},
+      {withPerson({"--log", "735/330@5%/1"}), "the alcohol of"},
+      {withPerson({"--log", "735/330ml@4.55%/1"}), "the alcohol of"},
+      {withPerson({"--log", "735/700ml@40%/1"}), "the alcohol of"},  // 221 g
+      {withPerson({"--log", "735/0ml@5%/1"}), "the alcohol of"},
+      {withPerson({"--limit", "0.25"}), "--limit 0.25 is not 0.0 to 1.0"},
+      {withPerson({"--limit", "1.1"}), "--limit 1.1"},
+      {withPerson({"--limit", "-0.5"}), "--limit -0.5"},
       {withPerson({"--log", "735/20/2"}), "the meal of \"735/20/2\""},
       {withPerson({"--log", seventeen}), "more than 16 drinks"},
       {{"--log", "735/20/1", "--weight", "0", "--sex", "man"}, "--weight 0 is not 1 to 200 kg"},
@@ -314,6 +323,21 @@ TEST_F(ReportCliTest, ALogFromTheOptions) {
   Outcome failed = Report(nowhere);
   EXPECT_EQ(failed.status, 1);
   EXPECT_NE(failed.err.find("tipsograph-report: could not write"), std::string::npos) << failed.err;
+
+  // Drinks as sold, and the limit a person lives under: 330 ml at 5 % is
+  // 330 x 5 / 100 x 0.789 = 13.02 g, 125 ml at 12.5 % 12.33 g.
+  const DrinkLogView sold = testsupport::LogOf(1, 80, {{1230, 13, 0}, {1260, 12, 1}});
+  DrinkLogView strict = sold;
+  strict.limit = 200;
+  Outcome byVolume = Report({"--log", "1230/330ml@5%/0,1260/125ml@12.5%/1", "--weight", "80",
+                             "--sex", "man", "--limit", "0.2"});
+  EXPECT_EQ(byVolume.status, 0) << byVolume.err;
+  EXPECT_EQ(byVolume.out, SummaryText(strict, ReportCurve(strict)));
+  EXPECT_NE(byVolume.out.find("0.2 g/L"), std::string::npos) << byVolume.out;
+  Outcome byGrams = Report({"--log", "1230/13/0,1260/12/1", "--weight", "80", "--sex", "man",
+                            "--limit", "0.2", "--json"});
+  EXPECT_EQ(json::parse(byGrams.out), json::parse(JsonText(strict, ReportCurve(strict))));
+  EXPECT_EQ(json::parse(byGrams.out)["limit_mg_per_l"], 200);
 
   // The empty list is a log too.
   Outcome empty = Report({"--log", "", "--weight", "70", "--sex", "man"});
@@ -403,7 +427,7 @@ TEST_F(ReportCliTest, TheStoredLogIsTheOneTheProgramLoads) {
       app->ComputeCurve();
       ASSERT_GE(report["steps"].size(), size_t(kCurveSteps));
       for (int k = 0; k < kCurveSteps; ++k) {
-        ASSERT_EQ(report["steps"][k]["mg_per_l"], app->samples[k]) << "step " << k;
+        ASSERT_EQ(report["steps"][k]["chart_mg_per_l"], app->samples[k]) << "step " << k;
       }
     }
     app.reset();
@@ -412,6 +436,52 @@ TEST_F(ReportCliTest, TheStoredLogIsTheOneTheProgramLoads) {
     } else {
       unsetenv("XDG_CONFIG_HOME");
     }
+  }
+}
+
+// Stores the controls or a hand edit can leave that are no person or no
+// drink: the summary and the line give no all-clear, only that no estimate
+// can be made.
+TEST_F(ReportCliTest, AbsurdStoresGetNoAllClear) {
+  const std::string header =
+      "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software\\Morvel\\Tipsograph]\n"
+      "\"nbmoment\"=\"3\"\n\"sex\"=\"1\"\n";
+  struct Case {
+    const char* what;
+    std::string values;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"a weight of 0 kg",
+       "\"data_0\"=\"1260/60/0\"\n\"data_1\"=\"1275/60/0\"\n\"data_2\"=\"1290/60/0\"\n"
+       "\"weight\"=\"0\"\n",
+       "No estimate can be made for a weight of 0 kg."},
+      {"a negative weight",
+       "\"data_0\"=\"1260/60/0\"\n\"data_1\"=\"1275/60/0\"\n\"data_2\"=\"1290/60/0\"\n"
+       "\"weight\"=\"-70\"\n",
+       "No estimate can be made for a weight of -70 kg."},
+      {"negative grams",
+       "\"data_0\"=\"1260/60/0\"\n\"data_1\"=\"1275/-60/0\"\n\"data_2\"=\"1290/60/0\"\n"
+       "\"weight\"=\"70\"\n",
+       "No estimate can be made for a drink of negative grams."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteStore(header + c.values);
+    Outcome summary = Report({});
+    ASSERT_EQ(summary.status, 0) << summary.err;
+    EXPECT_NE(summary.out.find(c.says), std::string::npos) << summary.out;
+    for (const char* allClear : {"No alcohol", "Never above", "Under ", "At zero"}) {
+      EXPECT_EQ(summary.out.find(allClear), std::string::npos) << summary.out;
+    }
+    Outcome rows = Report({"--csv"});
+    EXPECT_EQ(rows.out, "clock,minutes,chart_mg_per_l,mg_per_l,above\n");
+    EXPECT_NE(rows.err.find(c.says), std::string::npos) << rows.err;
+    Outcome asJson = Report({"--json"});
+    ASSERT_EQ(asJson.status, 0) << asJson.err;
+    const json report = json::parse(asJson.out);
+    EXPECT_EQ(report["no_estimate"], c.says);
+    EXPECT_EQ(report["summary"], nullptr);
   }
 }
 

@@ -72,7 +72,7 @@ TEST(ReportFormatTest, Summaries) {
     std::string text;
   };
   const Case cases[] = {
-      {"the default drink", kDefaultDrink,
+      {"the default drink: both series are one", kDefaultDrink,
        "A man of 70 kg, 1 drink from 12:15.\n"
        "Peak: 0.3 g/L at 13:45.\n"
        "Never above 0.5 g/L.\n"
@@ -80,10 +80,13 @@ TEST(ReportFormatTest, Summaries) {
            std::string(kCaution)},
       {"three drinks from eight", kThreeFromEight,
        "A woman of 60 kg, 3 drinks from 20:00.\n"
-       "Peak: 2.119 g/L at 21:45.\n"
-       "Above 0.5 g/L from 20:30 to 03:10 the next day.\n"
-       "Under 0.5 g/L from 03:10 the next day.\n"
-       "At zero from 05:15 the next day.\n" +
+       "Peak: 2.171 g/L at 21:45.\n"
+       "The chart on the screen peaks at 2.119 g/L at 21:45.\n"
+       "Above 0.5 g/L from 20:30 to 14:30 the next day.\n"
+       "Under 0.5 g/L from 14:30 the next day.\n"
+       "At zero from 19:30 the next day.\n"
+       "The chart's model, in which each drink fades on its own, is under 0.5 g/L from 03:10 "
+       "the next day and at zero from 05:15 the next day.\n" +
            std::string(kCaution)},
       {"two bouts", kTwoBouts,
        "A man of 70 kg, 2 drinks from 12:00.\n"
@@ -91,14 +94,18 @@ TEST(ReportFormatTest, Summaries) {
        "Above 0.5 g/L from 12:30 to 15:25.\n"
        "Above 0.5 g/L from 20:30 to 23:25.\n"
        "Under 0.5 g/L from 23:25.\n"
-       "At zero from 04:20 the next day.\n" +
+       "At zero from 04:25 the next day.\n"
+       "The chart's model, in which each drink fades on its own, is at zero from 04:20 the "
+       "next day.\n" +
            std::string(kCaution)},
       {"a drink before the first", kBeforeTheFirst,
        "A man of 70 kg, 2 drinks from 12:15.\n"
        "Peak: 0.575 g/L at 13:45.\n"
-       "Above 0.5 g/L from 13:25 to 14:10.\n"
-       "Under 0.5 g/L from 14:10.\n"
-       "At zero from 16:45.\n" +
+       "Above 0.5 g/L from 13:25 to 14:30.\n"
+       "Under 0.5 g/L from 14:30.\n"
+       "At zero from 19:30.\n"
+       "The chart's model, in which each drink fades on its own, is under 0.5 g/L from 14:10 "
+       "and at zero from 16:45.\n" +
            std::string(kCaution)},
       {"over midnight", kOverMidnight,
        "A man of 70 kg, 2 drinks from 23:30.\n"
@@ -106,23 +113,109 @@ TEST(ReportFormatTest, Summaries) {
        "Never above 0.5 g/L.\n"
        "At zero from 04:00 the next day.\n" +
            std::string(kCaution)},
+      // The same 80 g as one glass or four at 21:00: the same times, hours
+      // after the chart's model lets four glasses go.
+      {"four glasses at one minute", Log(1, 70, {{1260, 20, 0}, {1260, 20, 0}, {1260, 20, 0},
+                                                  {1260, 20, 0}}),
+       "A man of 70 kg, 4 drinks from 21:00.\n"
+       "Peak: 1.52 g/L at 21:45.\n"
+       "Above 0.5 g/L from 21:15 to 08:00 the next day.\n"
+       "Under 0.5 g/L from 08:00 the next day.\n"
+       "At zero from 13:00 the next day.\n"
+       "The chart's model, in which each drink fades on its own, is under 0.5 g/L from 00:20 "
+       "the next day and at zero from 01:30 the next day.\n" +
+           std::string(kCaution)},
+      {"one glass of the same", Log(1, 70, {{1260, 80, 0}}),
+       "A man of 70 kg, 1 drink from 21:00.\n"
+       "Peak: 1.523 g/L at 21:45.\n"
+       "Above 0.5 g/L from 21:15 to 08:00 the next day.\n"
+       "Under 0.5 g/L from 08:00 the next day.\n"
+       "At zero from 13:00 the next day.\n"
+       "The chart's model, in which each drink fades on its own, is at zero from 12:55 the "
+       "next day.\n" +
+           std::string(kCaution)},
+      // Off the five-minute grid: the chart's axis, 21:03 plus the steps.
+      {"a first drink at 20:03", Log(1, 70, {{1203, 30, 0}}),
+       "A man of 70 kg, 1 drink from 20:03.\n"
+       "Peak: 0.571 g/L at 20:48.\n"
+       "Above 0.5 g/L from 20:43 to 21:33.\n"
+       "Under 0.5 g/L from 21:33.\n"
+       "At zero from 02:33 the next day.\n"
+       "The chart's model, in which each drink fades on its own, is at zero from 02:28 the "
+       "next day.\n" +
+           std::string(kCaution)},
+      // The first drink after midnight: its own day has no day words.
+      {"a first drink the next day", Log(1, 70, {{1500, 20, 0}}),
+       "A man of 70 kg, 1 drink from 01:00.\n"
+       "Peak: 0.38 g/L at 01:45.\n"
+       "Never above 0.5 g/L.\n"
+       "At zero from 05:35.\n"
+       "The chart's model, in which each drink fades on its own, is at zero from 05:30.\n" +
+           std::string(kCaution)},
       {"no drinks", Log(1, 70, {}), "No drinks logged.\n"},
+      // What is no person or no drink gets no numbers, never an all-clear.
+      {"a weight of 0 kg", Log(1, 0, {{720, 60, 0}, {750, 60, 0}, {780, 60, 0}}),
+       "A man of 0 kg, 3 drinks from 12:00.\n"
+       "No estimate can be made for a weight of 0 kg.\n" +
+           std::string(kCaution)},
+      {"a negative weight", Log(0, -5, {{720, 60, 0}}),
+       "A woman of -5 kg, 1 drink from 12:00.\n"
+       "No estimate can be made for a weight of -5 kg.\n" +
+           std::string(kCaution)},
+      {"negative grams", Log(1, 70, {{720, 60, 0}, {750, -60, 0}}),
+       "A man of 70 kg, 2 drinks from 12:00.\n"
+       "No estimate can be made for a drink of negative grams.\n" +
+           std::string(kCaution)},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(SummaryText(c.log, ReportCurve(c.log)), c.text) << c.what;
   }
 }
 
-TEST(ReportFormatTest, ASummaryThatIsCutSaysSo) {
-  const DrinkLogView log = Log(0, 1, {{720, 2000000, 0}});
+// The words follow the limit of the log they are given.
+TEST(ReportFormatTest, TheLimitOfTheWords) {
+  DrinkLogView log = kThreeFromEight;
+  log.limit = 200;
   const std::vector<std::string> lines = Lines(SummaryText(log, ReportCurve(log)));
+  ASSERT_GE(lines.size(), 6u);
+  // Under 201 mg/L once the pool of 26052 twelfths at step 21 is under
+  // 2412: 237 steps later, step 258.
+  EXPECT_EQ(lines[3], "Above 0.2 g/L from 20:15 to 17:30 the next day.");
+  EXPECT_EQ(lines[4], "Under 0.2 g/L from 17:30 the next day.");
+  log.limit = 0;
+  EXPECT_EQ(ReportLine(ReportCurve(log)),
+            "Under 0.0 g/L from 19:30 the next day, at zero from 19:30 the next day. The chart "
+            "falls sooner: it lets each drink fade on its own.");
+}
+
+// At the bound, no bout has an end that the curve never reached.
+TEST(ReportFormatTest, ASummaryThatIsCutSaysSo) {
+  const DrinkLogView once = Log(0, 1, {{720, 2000000, 0}});
+  std::vector<std::string> lines = Lines(SummaryText(once, ReportCurve(once)));
   ASSERT_EQ(lines.size(), 5u);
-  EXPECT_EQ(lines[2], "Above 0.5 g/L from 12:05 to 12:00 128 days later.");
-  EXPECT_EQ(lines[3], "Still not at zero when the report stops, at 12:00 128 days later.");
+  EXPECT_EQ(lines[2],
+            "Above 0.5 g/L from 12:05, still above when the report stops at 12:00 128 days "
+            "later, the end of the 128 days it covers.");
+  EXPECT_EQ(lines[3],
+            "Still not at zero when the report stops at 12:00 128 days later, the end of the 128 "
+            "days it covers.");
+
+  const DrinkLogView twice = Log(0, 1, {{0, 200, 0}, {2879, 200, 0}});
+  lines = Lines(SummaryText(twice, ReportCurve(twice)));
+  for (const std::string& line : lines) {
+    if (line.rfind("Above", 0) == 0) {
+      EXPECT_EQ(line.find(" to "), std::string::npos) << line;
+    }
+  }
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_EQ(lines[3],
+            "Above 0.5 g/L from 00:05, still above when the report stops at 00:00 128 days "
+            "later, the end of the 128 days it covers.");
 }
 
 // The web page's line: the summary's "under from" and "at zero from" in
-// one sentence, with the summary's words where there are no such times.
+// one sentence, with the summary's words where there are no such times,
+// and a word where the chart falls sooner.
 TEST(ReportFormatTest, Lines) {
   struct Case {
     const char* what;
@@ -132,23 +225,30 @@ TEST(ReportFormatTest, Lines) {
   const Case cases[] = {
       {"the default drink", kDefaultDrink, "Never above 0.5 g/L; at zero from 16:45."},
       {"three drinks from eight", kThreeFromEight,
-       "Under 0.5 g/L from 03:10 the next day, at zero from 05:15 the next day."},
+       "Under 0.5 g/L from 14:30 the next day, at zero from 19:30 the next day. The chart falls "
+       "sooner: it lets each drink fade on its own."},
       {"two bouts: the last time under", kTwoBouts,
-       "Under 0.5 g/L from 23:25, at zero from 04:20 the next day."},
-      {"a drink before the first", kBeforeTheFirst, "Under 0.5 g/L from 14:10, at zero from 16:45."},
+       "Under 0.5 g/L from 23:25, at zero from 04:25 the next day. The chart falls sooner: it "
+       "lets each drink fade on its own."},
       {"over midnight", kOverMidnight, "Never above 0.5 g/L; at zero from 04:00 the next day."},
       {"no drinks", Log(1, 70, {}), "No drinks logged."},
       {"no alcohol", Log(0, 60, {{720, 0, 1}, {780, 0, 0}}), "No alcohol in the blood at any time."},
-      // 203 g for a woman of 1 kg: under the limit six steps before the
-      // report's bound, still above zero at it.
+      {"no weight", Log(0, 0, {{720, 60, 0}}), "No estimate can be made for a weight of 0 kg or less."},
+      {"negative grams", Log(0, 60, {{720, -1, 0}}),
+       "No estimate can be made for a drink of negative grams."},
+      // 203 g for a woman of 1 kg: 3690900 twelfths at step 9, under 6012
+      // 36849 steps later, six steps before the report's bound; still above
+      // zero at it.
       {"cut after it is under", Log(0, 1, {{720, 203, 0}}),
-       "Under 0.5 g/L from 11:30 128 days later, still not at zero when the report stops, at "
-       "12:00 128 days later."},
+       "Under 0.5 g/L from 11:30 128 days later, still not at zero when the report stops at "
+       "12:00 128 days later, the end of the 128 days it covers."},
       {"cut while above", Log(0, 1, {{720, 2000000, 0}}),
-       "Still above 0.5 g/L when the report stops, at 12:00 128 days later."},
+       "Still above 0.5 g/L when the report stops at 12:00 128 days later, the end of the 128 "
+       "days it covers."},
       // A drink logged long after the first adds nothing inside the bound.
       {"cut before a drink", Log(1, 70, {{0, 20, 1}, {200000, 20, 1}}),
-       "Never above 0.5 g/L; still not at zero when the report stops, at 00:00 128 days later."},
+       "Never above 0.5 g/L; still not at zero when the report stops at 00:00 128 days later, "
+       "the end of the 128 days it covers."},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ReportLine(ReportCurve(c.log)), c.line) << c.what;
@@ -165,24 +265,28 @@ TEST(ReportFormatTest, CsvFirstAndLastRows) {
   };
   const Case cases[] = {
       // Back at zero inside the chart: the chart's hundred steps.
-      {"the default drink", kDefaultDrink, 100, "12:15,0,0,0", "20:30,495,0,0"},
-      {"three drinks from eight", kThreeFromEight, 112, "20:00,0,0,0", "05:15,555,0,0"},
-      {"two bouts", kTwoBouts, 197, "12:00,0,0,0", "04:20,980,0,0"},
+      {"the default drink", kDefaultDrink, 100, "12:15,0,0,0,0", "20:30,495,0,0,0"},
+      {"three drinks from eight", kThreeFromEight, 283, "20:00,0,0,0,0", "19:30,1410,0,0,0"},
+      {"two bouts", kTwoBouts, 198, "12:00,0,0,0,0", "04:25,985,0,0,0"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::vector<std::string> lines = Lines(CsvText(ReportCurve(c.log)));
     ASSERT_EQ(lines.size(), c.rows + 1);
-    EXPECT_EQ(lines[0], "clock,minutes,mg_per_l,above");
+    EXPECT_EQ(lines[0], "clock,minutes,chart_mg_per_l,mg_per_l,above");
     EXPECT_EQ(lines[1], c.first);
     EXPECT_EQ(lines.back(), c.last);
   }
   const std::vector<std::string> evening = Lines(CsvText(ReportCurve(kThreeFromEight)));
-  EXPECT_EQ(evening[1 + 6], "20:30,30,504,1");
-  EXPECT_EQ(evening[1 + 85], "03:05,425,503,1");
-  EXPECT_EQ(evening[1 + 86], "03:10,430,478,0");
+  EXPECT_EQ(evening[1 + 6], "20:30,30,504,504,1");
+  EXPECT_EQ(evening[1 + 12], "21:00,60,1235,1236,1");
+  EXPECT_EQ(evening[1 + 86], "03:10,430,478,1629,1");
+  EXPECT_EQ(evening[1 + 221], "14:25,1105,0,504,1");
+  EXPECT_EQ(evening[1 + 222], "14:30,1110,0,496,0");
   EXPECT_EQ(Lines(CsvText(ReportCurve(Log(1, 70, {})))),
-            std::vector<std::string>{"clock,minutes,mg_per_l,above"});
+            std::vector<std::string>{"clock,minutes,chart_mg_per_l,mg_per_l,above"});
+  EXPECT_EQ(Lines(CsvText(ReportCurve(Log(1, 0, {{720, 60, 0}})))),
+            std::vector<std::string>{"clock,minutes,chart_mg_per_l,mg_per_l,above"});
 }
 
 TEST(ReportFormatTest, JsonSummary) {
@@ -192,31 +296,57 @@ TEST(ReportFormatTest, JsonSummary) {
   ASSERT_EQ(report["drinks"].size(), 3u);
   EXPECT_EQ(report["drinks"][1], json::parse(R"({"clock": "20:30", "day": 0, "minute_of_day": 1230,
                                                  "grams": 30, "with_meal": false})"));
-  const json& summary = report["summary"];
-  EXPECT_EQ(summary["peak_mg_per_l"], 2119);
-  EXPECT_EQ(summary["peak"], json::parse(R"({"clock": "21:45", "day": 0, "minutes": 105})"));
-  EXPECT_EQ(summary["above"], json::parse(R"([{"from": {"clock": "20:30", "day": 0, "minutes": 30},
-                                                "to": {"clock": "03:10", "day": 1, "minutes": 430}}])"));
-  EXPECT_EQ(summary["last_above"], json::parse(R"({"clock": "03:05", "day": 1, "minutes": 425})"));
-  EXPECT_EQ(summary["under_from"], json::parse(R"({"clock": "03:10", "day": 1, "minutes": 430})"));
-  EXPECT_EQ(summary["zero_from"], json::parse(R"({"clock": "05:15", "day": 1, "minutes": 555})"));
-  EXPECT_EQ(summary["complete"], true);
-  EXPECT_EQ(report["steps"].size(), 112u);
-  EXPECT_EQ(report["steps"][6],
-            json::parse(R"({"clock": "20:30", "minutes": 30, "mg_per_l": 504, "above": true})"));
+  const json& chart = report["summary"]["chart"];
+  EXPECT_EQ(chart["peak_mg_per_l"], 2119);
+  EXPECT_EQ(chart["under_from"], json::parse(R"({"clock": "03:10", "day": 1, "minutes": 430})"));
+  EXPECT_EQ(chart["zero_from"], json::parse(R"({"clock": "05:15", "day": 1, "minutes": 555})"));
+  const json& body = report["summary"]["body"];
+  EXPECT_EQ(body["peak_mg_per_l"], 2171);
+  EXPECT_EQ(body["peak"], json::parse(R"({"clock": "21:45", "day": 0, "minutes": 105})"));
+  EXPECT_EQ(body["above"], json::parse(R"([{"from": {"clock": "20:30", "day": 0, "minutes": 30},
+                                             "to": {"clock": "14:30", "day": 1, "minutes": 1110}}])"));
+  EXPECT_EQ(body["last_above"], json::parse(R"({"clock": "14:25", "day": 1, "minutes": 1105})"));
+  EXPECT_EQ(body["under_from"], json::parse(R"({"clock": "14:30", "day": 1, "minutes": 1110})"));
+  EXPECT_EQ(body["zero_from"], json::parse(R"({"clock": "19:30", "day": 1, "minutes": 1410})"));
+  EXPECT_EQ(body["complete"], true);
+  EXPECT_EQ(report["steps"].size(), 283u);
+  EXPECT_EQ(report["steps"][12], json::parse(R"({"clock": "21:00", "minutes": 60,
+                                                 "chart_mg_per_l": 1235, "mg_per_l": 1236,
+                                                 "above": true})"));
 
   const json never = json::parse(JsonText(kDefaultDrink, ReportCurve(kDefaultDrink)));
-  EXPECT_EQ(never["summary"]["above"], json::array());
-  EXPECT_EQ(never["summary"]["last_above"], nullptr);
-  EXPECT_EQ(never["summary"]["under_from"]["minutes"], 0);
+  EXPECT_EQ(never["summary"]["body"]["above"], json::array());
+  EXPECT_EQ(never["summary"]["body"]["last_above"], nullptr);
+  EXPECT_EQ(never["summary"]["body"]["under_from"]["minutes"], 0);
+
+  // Days count from the first drink's day, here the day after midnight.
+  const DrinkLogView late = Log(1, 70, {{1500, 20, 0}});
+  const json afterMidnight = json::parse(JsonText(late, ReportCurve(late)));
+  EXPECT_EQ(afterMidnight["drinks"][0]["day"], 0);
+  EXPECT_EQ(afterMidnight["summary"]["start"],
+            json::parse(R"({"clock": "01:00", "day": 0, "minutes": 0})"));
+
+  // Cut while above: the bout has no end, the series no zero.
+  const DrinkLogView heavy = Log(0, 1, {{0, 200, 0}, {2879, 200, 0}});
+  const json cut = json::parse(JsonText(heavy, ReportCurve(heavy)));
+  EXPECT_EQ(cut["summary"]["body"]["above"].back()["to"], nullptr);
+  EXPECT_EQ(cut["summary"]["body"]["zero_from"], nullptr);
+  EXPECT_EQ(cut["summary"]["body"]["complete"], false);
 
   const json empty = json::parse(JsonText(Log(1, 70, {}), ReportCurve(Log(1, 70, {}))));
   EXPECT_EQ(empty["drinks"], json::array());
   EXPECT_EQ(empty["summary"], nullptr);
   EXPECT_EQ(empty["steps"], json::array());
+
+  const DrinkLogView nobody = Log(1, 0, {{720, 60, 0}});
+  const json none = json::parse(JsonText(nobody, ReportCurve(nobody)));
+  EXPECT_EQ(none["no_estimate"], "No estimate can be made for a weight of 0 kg.");
+  EXPECT_EQ(none["summary"], nullptr);
+  EXPECT_EQ(none["steps"], json::array());
 }
 
-// The JSON's steps are the chart's samples on the chart's hundred steps.
+// The JSON's chart series is the chart's samples on the chart's hundred
+// steps, and the body's is never under it.
 TEST(ReportFormatTest, JsonStepsAreTheChartsSamples) {
   testsupport::TempConfigHome home;  // the application saves its log into it
   FrameConfig config{};
@@ -233,8 +363,8 @@ TEST(ReportFormatTest, JsonStepsAreTheChartsSamples) {
     const json steps = json::parse(JsonText(log, ReportCurve(log)))["steps"];
     ASSERT_GE(steps.size(), size_t(kCurveSteps));
     for (int k = 0; k < kCurveSteps; ++k) {
-      ASSERT_EQ(steps[k]["mg_per_l"], app->samples[k]) << "step " << k;
-      ASSERT_EQ(steps[k]["above"], app->samples[k] > 500) << "step " << k;
+      ASSERT_EQ(steps[k]["chart_mg_per_l"], app->samples[k]) << "step " << k;
+      ASSERT_GE(steps[k]["mg_per_l"], app->samples[k]) << "step " << k;
     }
   }
 }

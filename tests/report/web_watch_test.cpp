@@ -99,7 +99,12 @@ TEST_F(WebWatchTest, TheFramesCopyOfTheLogReachesIt) {
   }
   app->SnapshotLog();
   ASSERT_EQ(g_shown.size(), 2u);
-  EXPECT_EQ(g_shown[1], "Under 0.5 g/L from 16:05, at zero from 20:20.");
+  // 40 g at 12:00 before the default drink: 9132 twelfths join the pool at
+  // step 6, and 7932 + 3600 at step 18 are under 6012 after 56 more steps
+  // and empty after 116.
+  EXPECT_EQ(g_shown[1],
+            "Under 0.5 g/L from 18:25, at zero from 23:25. The chart falls sooner: it lets each "
+            "drink fade on its own.");
 }
 
 }  // namespace
