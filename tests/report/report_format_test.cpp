@@ -185,7 +185,7 @@ TEST(ReportFormatTest, TheLimitOfTheWords) {
   log.limit = 0;
   EXPECT_EQ(ReportLine(ReportCurve(log)),
             "Under 0.0 g/L from 19:30 the next day, at zero from 19:30 the next day. The chart "
-            "falls sooner: it lets each drink fade on its own.");
+            "lets each drink fade on its own.");
 }
 
 // At the bound, no bout has an end that the curve never reached.
@@ -215,7 +215,7 @@ TEST(ReportFormatTest, ASummaryThatIsCutSaysSo) {
 
 // The web page's line: the summary's "under from" and "at zero from" in
 // one sentence, with the summary's words where there are no such times,
-// and a word where the chart falls sooner.
+// and a word where the chart's model falls sooner.
 TEST(ReportFormatTest, Lines) {
   struct Case {
     const char* what;
@@ -225,11 +225,11 @@ TEST(ReportFormatTest, Lines) {
   const Case cases[] = {
       {"the default drink", kDefaultDrink, "Never above 0.5 g/L; at zero from 16:45."},
       {"three drinks from eight", kThreeFromEight,
-       "Under 0.5 g/L from 14:30 the next day, at zero from 19:30 the next day. The chart falls "
-       "sooner: it lets each drink fade on its own."},
+       "Under 0.5 g/L from 14:30 the next day, at zero from 19:30 the next day. The chart lets "
+       "each drink fade on its own."},
       {"two bouts: the last time under", kTwoBouts,
-       "Under 0.5 g/L from 23:25, at zero from 04:25 the next day. The chart falls sooner: it "
-       "lets each drink fade on its own."},
+       "Under 0.5 g/L from 23:25, at zero from 04:25 the next day. The chart lets each drink "
+       "fade on its own."},
       {"over midnight", kOverMidnight, "Never above 0.5 g/L; at zero from 04:00 the next day."},
       {"no drinks", Log(1, 70, {}), "No drinks logged."},
       {"no alcohol", Log(0, 60, {{720, 0, 1}, {780, 0, 0}}), "No alcohol in the blood at any time."},

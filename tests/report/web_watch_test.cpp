@@ -103,8 +103,8 @@ TEST_F(WebWatchTest, TheFramesCopyOfTheLogReachesIt) {
   // step 6, and 7932 + 3600 at step 18 are under 6012 after 56 more steps
   // and empty after 116.
   EXPECT_EQ(g_shown[1],
-            "Under 0.5 g/L from 18:25, at zero from 23:25. The chart falls sooner: it lets each "
-            "drink fade on its own.");
+            "Under 0.5 g/L from 18:25, at zero from 23:25. The chart lets each drink fade on "
+            "its own.");
 }
 
 }  // namespace

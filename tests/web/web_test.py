@@ -65,7 +65,8 @@ SECOND_RUN = [MALE, row_delete(2), row_delete(2), row_edit(5)]
 def cli_line(sex, weight, drinks=None, store=None):
     """The line under the screen for this log, or for the log of this
     registry file, from tipsograph-report's summary: its last "under from"
-    and its "at zero from"."""
+    and its "at zero from", and a word where the chart's model falls
+    sooner."""
     if store is None:
         log = ','.join(f'{t}/{g}/{m}' for t, g, m in drinks)
         summary = subprocess.run([REPORT, '--log', log, '--weight', str(weight),
@@ -82,9 +83,13 @@ def cli_line(sex, weight, drinks=None, store=None):
     zero = re.search(r'^At zero from (.+)\.$', summary, re.M).group(1)
     under = re.search(r'^Under (\S+ g/L) from (.+)\.$', summary, re.M)
     if under:
-        return f'Under {under.group(1)} from {under.group(2)}, at zero from {zero}.'
-    never = re.search(r'^(Never above \S+ g/L)\.$', summary, re.M).group(1)
-    return f'{never}; at zero from {zero}.'
+        line = f'Under {under.group(1)} from {under.group(2)}, at zero from {zero}.'
+    else:
+        never = re.search(r'^(Never above \S+ g/L)\.$', summary, re.M).group(1)
+        line = f'{never}; at zero from {zero}.'
+    if re.search(r"^The chart's model, in which each drink fades on its own, ", summary, re.M):
+        line += ' The chart lets each drink fade on its own.'
+    return line
 
 
 class WebTest(unittest.TestCase):
@@ -154,7 +159,8 @@ class WebTest(unittest.TestCase):
         self.page.open()
         line = webpage.wait_for(self.page.report_line, 'the report\'s line')
         self.assertEqual(line,
-                         'Under 0.5 g/L from 03:10 the next day, at zero from 05:15 the next day.')
+                         'Under 0.5 g/L from 14:30 the next day, at zero from 19:30 the next day.'
+                         ' The chart lets each drink fade on its own.')
         self.assertEqual(line, cli_line(WOMAN, 60, EVENING))
         # On a phone's viewport: the screen as wide as without the line, the
         # line and the caution under it, in view.
@@ -198,6 +204,27 @@ class WebTest(unittest.TestCase):
         self.end_with_close_button()
         stored = self.page.stored()
         self.assertIn('"nbmoment"="2"\n"data_0"="1230/30/0"\n"data_1"="1260/30/0"\n', stored)
+        self.assertEqual(cli_line(None, None, store=stored), line)
+
+    def test_four_glasses_at_one_minute_give_the_cautious_time(self):
+        self.page.store(registry_text(MAN, 70, []))
+        self.page.open()
+        self.assertEqual(webpage.wait_for(self.page.report_line, 'the report\'s line'),
+                         'No drinks logged.')
+        # Four of the panel's 10 g with a meal at 12:00: the add arrow moves
+        # the panel's time on, the clock's down arrow takes it back.
+        for tap in (ADD, TIME_DOWN, ADD, TIME_DOWN, ADD, TIME_DOWN, ADD):
+            self.page.tap(*tap)
+        want = cli_line(MAN, 70, [(720, 10, 1)] * 4)
+        # One body empties the 40 g at one rate; the chart lets the four
+        # glasses leave side by side, four times as fast.
+        self.assertTrue(want.startswith('Under 0.5 g/L from 14:30, at zero from 19:30.'), want)
+        self.assertIn('The chart lets each drink fade on its own.', want)
+        line = webpage.wait_for(lambda: self.page.report_line() == want and want,
+                                f'the line to be "{want}", not "{self.page.report_line()}"')
+        self.end_with_close_button()
+        stored = self.page.stored()
+        self.assertIn('"nbmoment"="4"', stored)
         self.assertEqual(cli_line(None, None, store=stored), line)
 
     def test_a_reload_brings_the_log_back(self):

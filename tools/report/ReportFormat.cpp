@@ -220,7 +220,7 @@ std::string ReportLine(const CurveReport& report) {
                           : "still not at zero when " + Bound(report) + ".";
   }
   if (!ChartEarlier(report).empty()) {
-    line += " The chart falls sooner: it lets each drink fade on its own.";
+    line += " The chart lets each drink fade on its own.";
   }
   return line;
 }
