@@ -13,7 +13,7 @@
 namespace {
 
 void BM_ReportSteps(benchmark::State& state) {
-  const DrinkLogView log = bench::SixteenHeavyDrinks();
+  const DrinkLog log = bench::SixteenHeavyDrinks();
   bench::RunAsRatio(state, [&] {
     CurveReport report = ReportCurve(log);
     benchmark::DoNotOptimize(report.body.samples.data());
@@ -23,7 +23,7 @@ void BM_ReportSteps(benchmark::State& state) {
 BENCHMARK(BM_ReportSteps);
 
 void BM_ReportSummary(benchmark::State& state) {
-  const DrinkLogView log = bench::SixteenHeavyDrinks();
+  const DrinkLog log = bench::SixteenHeavyDrinks();
   bench::RunAsRatio(state, [&] {
     std::string text = SummaryText(log, ReportCurve(log));
     benchmark::DoNotOptimize(text.data());
@@ -32,7 +32,7 @@ void BM_ReportSummary(benchmark::State& state) {
 BENCHMARK(BM_ReportSummary);
 
 void BM_ReportCsv(benchmark::State& state) {
-  const DrinkLogView log = bench::SixteenHeavyDrinks();
+  const DrinkLog log = bench::SixteenHeavyDrinks();
   bench::RunAsRatio(state, [&] {
     std::string text = CsvText(ReportCurve(log));
     benchmark::DoNotOptimize(text.data());
@@ -41,7 +41,7 @@ void BM_ReportCsv(benchmark::State& state) {
 BENCHMARK(BM_ReportCsv);
 
 void BM_ReportJson(benchmark::State& state) {
-  const DrinkLogView log = bench::SixteenHeavyDrinks();
+  const DrinkLog log = bench::SixteenHeavyDrinks();
   bench::RunAsRatio(state, [&] {
     std::string text = JsonText(log, ReportCurve(log));
     benchmark::DoNotOptimize(text.data());

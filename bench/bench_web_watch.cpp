@@ -22,14 +22,14 @@ void ShowBesideScreen(const char* utf8) {
 namespace {
 
 void BM_WatchSameLog(benchmark::State& state) {
-  const DrinkLogView log = bench::SixteenHeavyDrinks();
+  const DrinkLog log = bench::SixteenHeavyDrinks();
   WatchLog(log);
   bench::RunAsRatio(state, [&] { WatchLog(log); });
 }
 BENCHMARK(BM_WatchSameLog);
 
 void BM_WatchChangedLog(benchmark::State& state) {
-  DrinkLogView logs[2] = {bench::SixteenHeavyDrinks(), bench::SixteenHeavyDrinks()};
+  DrinkLog logs[2] = {bench::SixteenHeavyDrinks(), bench::SixteenHeavyDrinks()};
   logs[1].weightKg = 41;
   int which = 0;
   bench::RunAsRatio(state, [&] {

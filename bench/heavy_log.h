@@ -8,8 +8,8 @@
 
 namespace bench {
 
-inline DrinkLogView SixteenHeavyDrinks() {
-  DrinkLogView log{};
+inline DrinkLog SixteenHeavyDrinks() {
+  DrinkLog log{};
   log.sex = 0;
   log.weightKg = 40;
   log.limit = 500;

@@ -114,13 +114,7 @@ HRESULT CTipsographApp::OnStylusDown(LONG x, LONG y) {
   if (Hit(weightUp, x, y)) weightKg = Clamp(int64_t(weightKg) + 1, INT32_MIN, kMaxWeightKg);
   if (Hit(weightDown, x, y)) weightKg = Clamp(int64_t(weightKg) - 1, 0, INT32_MAX);
 
-  if (Hit(resetButton, x, y)) {
-    weightKg = 70;
-    editGrams = 10;
-    editWithMeal = 1;
-    sex = 1;
-    drinkCount = 0;
-  }
+  if (Hit(resetButton, x, y)) ResetDrinkLog(this);
 
   if (Hit(addButton, x, y) && drinkCount < kMaxDrinks) {
     // The entry first, then the count that makes it part of the list.

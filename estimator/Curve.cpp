@@ -185,7 +185,7 @@ void CTipsographApp::ComputeCurve() {
   ComputeCurveFrom(frameLog);
 }
 
-void CTipsographApp::ComputeCurveFrom(const DrinkLogView& log) {
+void CTipsographApp::ComputeCurveFrom(const DrinkLog& log) {
   for (int32_t& sample : samples) sample = 0;
 
   const int32_t count = std::clamp<int32_t>(log.drinkCount, 0, kMaxDrinks);

@@ -15,12 +15,6 @@ namespace {
 
 constexpr char kApplication[] = "Tipsograph";
 
-// What a first start shows, and what a missing or unreadable person falls
-// back to.
-constexpr int32_t kDefaultSex = 1;
-constexpr int32_t kDefaultWeightKg = 70;
-constexpr DrinkEntry kDefaultDrink = {735, 20, 1};
-
 // Reads one decimal integer the way "%d" does (leading white space, an
 // optional sign, digits) and advances text past it. A number outside the
 // 32-bit range does not parse: it must not wrap into some other value.
@@ -70,51 +64,44 @@ void WriteInt(const char* name, int32_t value) {
 
 }  // namespace
 
-void LoadDrinkLog(const SettingSource& source, DrinkLogView* log) {
-  int32_t count = 0;
+void ResetDrinkLog(DrinkLog* log) {
+  log->drinkCount = 0;
+  log->sex = kFirstStartLog.sex;
+  log->weightKg = kFirstStartLog.weightKg;
+  log->editGrams = kFirstStartLog.editGrams;
+  log->editWithMeal = kFirstStartLog.editWithMeal;
+}
+
+DrinkLog LoadDrinkLog(const SettingSource& source) {
+  DrinkLog log = kFirstStartLog;
   char text[kSettingBufferSize];
-  if (!source("nbmoment", text)) {
-    log->sex = kDefaultSex;
-    log->drinkCount = 1;
-    log->drinks[0] = kDefaultDrink;
-    log->weightKg = kDefaultWeightKg;
-  } else {
-    // A count that does not parse loads no drink; the stored entries stay
-    // in the store untouched but for the count.
-    const char* p = text;
-    if (!ParseInt(p, &count)) count = 0;
-    if (count > kMaxDrinks) count = kMaxDrinks;
-    if (count < 0) count = 0;
-    log->drinkCount = count;
-    for (int i = 0; i < log->drinkCount; ++i) {
-      char name[kSettingBufferSize];
-      std::snprintf(name, sizeof name, "data_%d", i);
-      if (!source(name, text)) {
-        log->drinkCount = i;
-        break;
-      }
-      ParseDrink(text, &log->drinks[i]);
+  if (!source("nbmoment", text)) return log;
+  // A count that does not parse loads no drink; the stored entries stay in
+  // the store untouched but for the count.
+  int32_t count = 0;
+  const char* p = text;
+  if (!ParseInt(p, &count)) count = 0;
+  if (count > kMaxDrinks) count = kMaxDrinks;
+  if (count < 0) count = 0;
+  log.drinkCount = count;
+  for (int i = 0; i < log.drinkCount; ++i) {
+    char name[kSettingBufferSize];
+    std::snprintf(name, sizeof name, "data_%d", i);
+    if (!source(name, text)) {
+      log.drinkCount = i;
+      break;
     }
-    if (!ReadInt(source, "weight", &log->weightKg)) log->weightKg = kDefaultWeightKg;
-    if (!ReadInt(source, "sex", &log->sex)) log->sex = kDefaultSex;
+    ParseDrink(text, &log.drinks[i]);
   }
-  log->limit = 500;
-  log->editWithMeal = 1;
-  log->editTime = 720;
-  log->editGrams = 10;
+  if (!ReadInt(source, "weight", &log.weightKg)) log.weightKg = kFirstStartLog.weightKg;
+  if (!ReadInt(source, "sex", &log.sex)) log.sex = kFirstStartLog.sex;
+  return log;
 }
 
 CTipsographApp::CTipsographApp(const FrameConfig* configuration)
     : CFrameApp(configuration),
-      drinks{},
-      drinkCount(0),
-      sex(kDefaultSex),
-      weightKg(kDefaultWeightKg),
-      limit(500),
+      DrinkLog(kFirstStartLog),
       peak(0),
-      editTime(720),
-      editGrams(10),
-      editWithMeal(1),
       limitHeight(0),
       samples{},
       heights{},
@@ -147,18 +134,8 @@ CTipsographApp::~CTipsographApp() {
 }
 
 void CTipsographApp::LoadLog() {
-  DrinkLogView stored{};
-  LoadDrinkLog(
-      [](const char* name, char* buffer) { return ReadSetting(name, buffer, kApplication) != 0; },
-      &stored);
-  for (int i = 0; i < kMaxDrinks; ++i) drinks[i] = stored.drinks[i];
-  drinkCount = stored.drinkCount;
-  sex = stored.sex;
-  weightKg = stored.weightKg;
-  limit = stored.limit;
-  editWithMeal = stored.editWithMeal;
-  editTime = stored.editTime;
-  editGrams = stored.editGrams;
+  Log() = LoadDrinkLog(
+      [](const char* name, char* buffer) { return ReadSetting(name, buffer, kApplication) != 0; });
 }
 
 void CTipsographApp::SaveLog() {
@@ -179,14 +156,7 @@ void CTipsographApp::SaveLog() {
 void CTipsographApp::SnapshotLog() {
   {
     std::lock_guard<std::mutex> hold(logLock);
-    for (int i = 0; i < kMaxDrinks; ++i) frameLog.drinks[i] = drinks[i];
-    frameLog.drinkCount = drinkCount;
-    frameLog.sex = sex;
-    frameLog.weightKg = weightKg;
-    frameLog.limit = limit;
-    frameLog.editTime = editTime;
-    frameLog.editGrams = editGrams;
-    frameLog.editWithMeal = editWithMeal;
+    frameLog = Log();
   }
   // frameLog is the drawing thread's own: the taps need not wait for the
   // watcher.

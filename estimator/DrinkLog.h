@@ -1,20 +1,51 @@
-// The drink log as the program keeps it between runs: the settings
-// "nbmoment", "data_0" ... "data_15", "weight" and "sex", read the way the
-// program reads them at start.
+// The drink log: the person, the drinks in list order and the panel's next
+// drink, as one record. The application object is one (it derives from it),
+// each frame draws from a copy of it, and the report reads one. Between runs
+// it lives in the settings "nbmoment", "data_0" ... "data_15", "weight" and
+// "sex", read the way the program reads them at start.
 #ifndef TIPSOGRAPH_ESTIMATOR_DRINKLOG_H
 #define TIPSOGRAPH_ESTIMATOR_DRINKLOG_H
 
+#include <cstdint>
 #include <functional>
 
-#include "estimator/TipsographApp.h"
+struct DrinkEntry {
+  int32_t timeMinutes;  // since midnight; past 1439 for a drink added after midnight
+  int32_t grams;        // of pure alcohol
+  int32_t withMeal;     // 1: taken with a meal; any other value: without
+};
+
+constexpr int kMaxDrinks = 16;
+
+struct DrinkLog {
+  DrinkEntry drinks[kMaxDrinks];
+  int32_t drinkCount;
+  int32_t sex;       // 1 male, any other value female
+  int32_t weightKg;
+  int32_t limit;     // mg/L
+  // The panel's next drink.
+  int32_t editTime;
+  int32_t editGrams;
+  int32_t editWithMeal;
+};
+
+// What a first start shows: one drink of 20 g with a meal at 12:15 for a
+// man of 70 kg, the 0.5 g/L limit, and the panel at 12:00, 10 g, with a
+// meal. A missing or unreadable person falls back to its person.
+constexpr DrinkLog kFirstStartLog = {
+    {{735, 20, 1}}, 1, 1, 70, 500, 720, 10, 1};
+
+// RESET: no drinks, the first start's person and the panel's first grams
+// and meal; the panel keeps its time.
+void ResetDrinkLog(DrinkLog* log);
 
 // Gives the text of the named setting in buffer (kSettingBufferSize bytes),
 // as ReadSetting does; false when there is none.
 using SettingSource = std::function<bool(const char* name, char* buffer)>;
 
-// Fills log from the settings that source gives: the drinks, the weight and
-// the sex as stored (no stored log: the first start's drink and person),
-// the limit and the editor's starting values.
-void LoadDrinkLog(const SettingSource& source, DrinkLogView* log);
+// The log that source's settings hold: the drinks, the weight and the sex
+// as stored (no stored log: the first start's), the limit and the panel's
+// starting values.
+DrinkLog LoadDrinkLog(const SettingSource& source);
 
 #endif

@@ -30,7 +30,7 @@ struct DrinkShape {
 };
 
 // The first drink's five-minute step of the day: the chart's step 0.
-inline int64_t OriginStep(const DrinkLogView& log) { return log.drinks[0].timeMinutes / 5; }
+inline int64_t OriginStep(const DrinkLog& log) { return log.drinks[0].timeMinutes / 5; }
 
 // The shape of one drink for a person, relative to the step origin. A weight
 // of 0 kg or less is no person: it has no shape (false).

@@ -8,6 +8,6 @@
 
 #include "estimator/TipsographApp.h"
 
-void WatchLog(const DrinkLogView& log);
+void WatchLog(const DrinkLog& log);
 
 #endif

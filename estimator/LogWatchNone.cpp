@@ -2,4 +2,4 @@
 // a program that links a watcher of its own never pulls this one in.
 #include "estimator/LogWatch.h"
 
-void WatchLog(const DrinkLogView&) {}
+void WatchLog(const DrinkLog&) {}

@@ -130,7 +130,7 @@ int32_t RowOf(int32_t height) {
 HRESULT CTipsographApp::OnFrame(CGapiSurface* surface, DWORD /*frameFlags*/) {
   // One copy of the log for the curve and everything drawn from it.
   SnapshotLog();
-  const DrinkLogView& log = frameLog;
+  const DrinkLog& log = frameLog;
   const int32_t count = std::clamp<int32_t>(log.drinkCount, 0, kMaxDrinks);
   if (count > 0) ComputeCurveFrom(log);
 

@@ -153,7 +153,7 @@ void ReadSeries(CurveSeries* series, int32_t limit, int64_t end) {
 
 }  // namespace
 
-CurveReport ReportCurve(const DrinkLogView& log) {
+CurveReport ReportCurve(const DrinkLog& log) {
   CurveReport report;
   report.limit = log.limit;
   const int32_t count = std::clamp<int32_t>(log.drinkCount, 0, kMaxDrinks);

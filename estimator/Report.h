@@ -84,6 +84,6 @@ struct CurveReport {
 
 // Works the report out from a log, against the log's limit. Pure: reads
 // only its argument.
-CurveReport ReportCurve(const DrinkLogView& log);
+CurveReport ReportCurve(const DrinkLog& log);
 
 #endif

@@ -10,32 +10,17 @@
 #include <cstdint>
 #include <mutex>
 
+#include "estimator/DrinkLog.h"
 #include "frame/FrameApp.h"
 #include "frame/gapikit.h"
 
-struct DrinkEntry {
-  int32_t timeMinutes;  // since midnight; past 1439 for a drink added after midnight
-  int32_t grams;        // of pure alcohol
-  int32_t withMeal;     // 1: taken with a meal; any other value: without
-};
-
-constexpr int kMaxDrinks = 16;
 constexpr int kCurveSteps = 100;
 
-// What one frame computes and draws from: the drink log as it stood at one
-// moment, taken under the log's lock.
-struct DrinkLogView {
-  DrinkEntry drinks[kMaxDrinks];
-  int32_t drinkCount;
-  int32_t sex;
-  int32_t weightKg;
-  int32_t limit;
-  int32_t editTime;
-  int32_t editGrams;
-  int32_t editWithMeal;
-};
-
-class CTipsographApp : public CFrameApp {
+// The drink log's members (drinks, drinkCount, sex, weightKg, limit and the
+// panel's editTime, editGrams, editWithMeal) are the DrinkLog it derives
+// from. The main thread changes them (taps) under logLock; the render
+// thread reads them only through a copy taken under the same lock.
+class CTipsographApp : public CFrameApp, public DrinkLog {
  public:
   explicit CTipsographApp(const FrameConfig* configuration);
   ~CTipsographApp() override;
@@ -55,17 +40,8 @@ class CTipsographApp : public CFrameApp {
   CGapiSurface sprites;
   CGapiBitmapFont font;
 
-  // The drink log. The main thread changes it (taps) under logLock; the
-  // render thread reads it only through a copy taken under the same lock.
-  DrinkEntry drinks[kMaxDrinks];
-  int32_t drinkCount;
-  int32_t sex;  // 1 male, 0 female
-  int32_t weightKg;
-  int32_t limit;  // mg/L
-  int32_t peak;   // mg/L, largest sample of the last curve
-  int32_t editTime;
-  int32_t editGrams;
-  int32_t editWithMeal;
+  // The curve of the last frame.
+  int32_t peak;                  // mg/L, largest sample
   int32_t limitHeight;           // pixels above the chart floor
   int32_t samples[kCurveSteps];  // mg/L per five-minute step
   int32_t heights[kCurveSteps];  // pixels, 0 to 200
@@ -93,18 +69,21 @@ class CTipsographApp : public CFrameApp {
   RECT rowDelete[kMaxDrinks];
   RECT closeButton;
 
-  // Guards the drink log members above between taps and frames.
+  // Guards the drink log members between taps and frames.
   std::mutex logLock;
   // The render thread's copy of the log for the current frame.
-  DrinkLogView frameLog;
+  DrinkLog frameLog;
 
+  // The live log as one record.
+  DrinkLog& Log() { return *this; }
+  const DrinkLog& Log() const { return *this; }
   // Copies the live log into frameLog under logLock.
   void SnapshotLog();
 
  private:
   void LoadLog();
   void SaveLog();
-  void ComputeCurveFrom(const DrinkLogView& log);
+  void ComputeCurveFrom(const DrinkLog& log);
 };
 
 #endif

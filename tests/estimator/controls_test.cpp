@@ -8,8 +8,10 @@
 #include <platform/resources.h>
 
 #include <atomic>
+#include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -19,6 +21,7 @@
 
 #include "estimator/TipsographApp.h"
 #include "frame/gapikit.h"
+#include "support/app_fixture.h"
 #include "support/temp_config.h"
 
 // The executable's resource table, made from the committed artwork.
@@ -57,53 +60,32 @@ std::unique_ptr<TappedApp> MakeApp() {
 
 const platform::ResourceModule kNoResources = {nullptr, 0};
 
-struct Log {
-  std::vector<DrinkEntry> drinks;
-  int32_t sex = 1;
-  int32_t weightKg = 70;
-  int32_t editTime = 720;
-  int32_t editGrams = 10;
-  int32_t editWithMeal = 1;
-};
-
-bool Same(const DrinkEntry& a, const DrinkEntry& b) {
-  return a.timeMinutes == b.timeMinutes && a.grams == b.grams && a.withMeal == b.withMeal;
-}
-bool operator==(const Log& a, const Log& b) {
-  if (a.drinks.size() != b.drinks.size()) return false;
-  for (size_t i = 0; i < a.drinks.size(); ++i)
-    if (!Same(a.drinks[i], b.drinks[i])) return false;
-  return a.sex == b.sex && a.weightKg == b.weightKg && a.editTime == b.editTime &&
-         a.editGrams == b.editGrams && a.editWithMeal == b.editWithMeal;
-}
-std::ostream& operator<<(std::ostream& out, const Log& log) {
-  out << "{drinks";
-  for (const DrinkEntry& d : log.drinks)
-    out << " " << d.timeMinutes << "/" << d.grams << "/" << d.withMeal;
-  return out << "; sex " << log.sex << ", " << log.weightKg << " kg; editor " << log.editTime
-             << " min, " << log.editGrams << " g, meal " << log.editWithMeal << "}";
-}
-
-void Put(CTipsographApp& app, const Log& log) {
-  app.drinkCount = int32_t(log.drinks.size());
-  for (size_t i = 0; i < log.drinks.size(); ++i) app.drinks[i] = log.drinks[i];
-  app.sex = log.sex;
-  app.weightKg = log.weightKg;
-  app.editTime = log.editTime;
-  app.editGrams = log.editGrams;
-  app.editWithMeal = log.editWithMeal;
-}
-
-Log Take(const CTipsographApp& app) {
-  Log log;
-  log.drinks.assign(app.drinks, app.drinks + app.drinkCount);
-  log.sex = app.sex;
-  log.weightKg = app.weightKg;
-  log.editTime = app.editTime;
-  log.editGrams = app.editGrams;
-  log.editWithMeal = app.editWithMeal;
+// The tests write a log as its drinks, then the person and the panel.
+using Log = DrinkLog;
+Log L(const std::vector<DrinkEntry>& drinks, int32_t sex = 1, int32_t weightKg = 70,
+      int32_t editTime = 720, int32_t editGrams = 10, int32_t editWithMeal = 1) {
+  Log log = kFirstStartLog;
+  log.drinkCount = 0;
+  for (const DrinkEntry& drink : drinks) log.drinks[log.drinkCount++] = drink;
+  log.sex = sex;
+  log.weightKg = weightKg;
+  log.editTime = editTime;
+  log.editGrams = editGrams;
+  log.editWithMeal = editWithMeal;
   return log;
 }
+std::vector<DrinkEntry> DrinksOf(const Log& log) {
+  return {log.drinks, log.drinks + log.drinkCount};
+}
+void Append(Log& log, const DrinkEntry& drink) { log.drinks[log.drinkCount++] = drink; }
+void EraseAt(Log& log, int at) {
+  std::copy(log.drinks + at + 1, log.drinks + log.drinkCount, log.drinks + at);
+  --log.drinkCount;
+}
+
+void Put(CTipsographApp& app, const Log& log) { app.Log() = log; }
+
+Log Take(const CTipsographApp& app) { return app.Log(); }
 
 Log With(Log log, const std::function<void(Log&)>& change) {
   change(log);
@@ -131,13 +113,13 @@ POINT EditIcon(int row) {
   return {1 + 80 * (row / 8) + 11, 244 + 9 * (row % 8) + 3};
 }
 
-const Log kThree = {{{600, 10, 1}, {615, 20, 0}, {630, 30, 1}}};
-const Log kFive = {{{600, 10, 1}, {615, 11, 0}, {630, 12, 1}, {645, 13, 0}, {660, 14, 2}}};
+const Log kThree = L({{600, 10, 1}, {615, 20, 0}, {630, 30, 1}});
+const Log kFive = L({{600, 10, 1}, {615, 11, 0}, {630, 12, 1}, {645, 13, 0}, {660, 14, 2}});
 const Log kEight = With(kFive, [](Log& l) {
-  l.drinks.insert(l.drinks.end(), {{700, 1, 1}, {710, 2, 1}, {720, 3, 0}});
+  for (const DrinkEntry& drink : {DrinkEntry{700, 1, 1}, {710, 2, 1}, {720, 3, 0}}) Append(l, drink);
 });
 const Log kSixteen = With(kEight, [](Log& l) {
-  for (int i = 0; i < 8; ++i) l.drinks.push_back({800 + i, 5, 1});
+  for (int i = 0; i < 8; ++i) Append(l, {800 + i, 5, 1});
 });
 
 struct TapCase {
@@ -174,7 +156,7 @@ const TapCase kTapCases[] = {
      {kAdd},
      With(kThree,
           [](Log& l) {
-            l.drinks.push_back({1435, 10, 1});
+            Append(l, {1435, 10, 1});
             l.editTime = 1450;
           })},
     {"add at 23:55, time up",
@@ -182,7 +164,7 @@ const TapCase kTapCases[] = {
      {kAdd, kTimeUp},
      With(kThree,
           [](Log& l) {
-            l.drinks.push_back({1435, 10, 1});
+            Append(l, {1435, 10, 1});
             l.editTime = 25;
           })},
     {"add at 23:55, time down",
@@ -190,13 +172,13 @@ const TapCase kTapCases[] = {
      {kAdd, kTimeDown},
      With(kThree,
           [](Log& l) {
-            l.drinks.push_back({1435, 10, 1});
+            Append(l, {1435, 10, 1});
             l.editTime = 1435;
           })},
     {"add the editor's drink to an empty list",
-     {{}, 1, 70, 600, 25, 0},
+     L({}, 1, 70, 600, 25, 0),
      {kAdd},
-     {{{600, 25, 0}}, 1, 70, 615, 25, 0}},
+     L({{600, 25, 0}}, 1, 70, 615, 25, 0)},
     {"add with sixteen drinks",
      With(kSixteen, [](Log& l) { l.editTime = 900; }),
      {kAdd},
@@ -206,20 +188,20 @@ const TapCase kTapCases[] = {
     {"edit the third of five",
      kFive,
      {EditIcon(2)},
-     {{{600, 10, 1}, {615, 11, 0}, {645, 13, 0}, {660, 14, 2}}, 1, 70, 630, 12, 1}},
+     L({{600, 10, 1}, {615, 11, 0}, {645, 13, 0}, {660, 14, 2}}, 1, 70, 630, 12, 1)},
     {"edit the last of five",
      kFive,
      {EditIcon(4)},
-     {{{600, 10, 1}, {615, 11, 0}, {630, 12, 1}, {645, 13, 0}}, 1, 70, 660, 14, 2}},
+     L({{600, 10, 1}, {615, 11, 0}, {630, 12, 1}, {645, 13, 0}}, 1, 70, 660, 14, 2)},
     {"delete the third of five",
      kFive,
      {DeleteIcon(2)},
-     {{{600, 10, 1}, {615, 11, 0}, {645, 13, 0}, {660, 14, 2}}}},
+     L({{600, 10, 1}, {615, 11, 0}, {645, 13, 0}, {660, 14, 2}})},
     {"delete the last of five",
      kFive,
      {DeleteIcon(4)},
-     {{{600, 10, 1}, {615, 11, 0}, {630, 12, 1}, {645, 13, 0}}}},
-    {"delete the first", kThree, {DeleteIcon(0)}, {{{615, 20, 0}, {630, 30, 1}}}},
+     L({{600, 10, 1}, {615, 11, 0}, {630, 12, 1}, {645, 13, 0}})},
+    {"delete the first", kThree, {DeleteIcon(0)}, L({{615, 20, 0}, {630, 30, 1}})},
     {"rows beyond the list",
      kThree,
      {DeleteIcon(3), EditIcon(3), DeleteIcon(7), DeleteIcon(8), EditIcon(15)},
@@ -227,14 +209,14 @@ const TapCase kTapCases[] = {
     {"the right column's first row",
      kSixteen,
      {DeleteIcon(8)},
-     With(kSixteen, [](Log& l) { l.drinks.erase(l.drinks.begin() + 8); })},
-    {"row 7 at its top", kEight, {{4, 307}}, With(kEight, [](Log& l) { l.drinks.pop_back(); })},
+     With(kSixteen, [](Log& l) { EraseAt(l, 8); })},
+    {"row 7 at its top", kEight, {{4, 307}}, With(kEight, [](Log& l) { --l.drinkCount; })},
     {"row 7 edit at its bottom row",
      kEight,
      {{16, 314}},
      With(kEight,
           [](Log& l) {
-            l.drinks.pop_back();
+            --l.drinkCount;
             l.editTime = 720;
             l.editGrams = 3;
             l.editWithMeal = 0;
@@ -257,7 +239,7 @@ const TapCase kTapCases[] = {
     {"reset makes a stored sex of 2 male",
      With(kThree, [](Log& l) { l.sex = 2; }),
      {kReset},
-     {{}, 1, 70, 720, 10, 1}},
+     L({}, 1, 70, 720, 10, 1)},
     {"(15, 10) is the woman", kThree, {{15, 10}}, With(kThree, [](Log& l) { l.sex = 0; })},
     {"(30, 10) is neither figure", kThree, {{30, 10}}, kThree},
     {"(30, 10) is neither figure, female",
@@ -329,7 +311,7 @@ const TapCase kTapCases[] = {
      {kAdd},
      With(kThree,
           [](Log& l) {
-            l.drinks.push_back({INT32_MAX, 10, 1});
+            Append(l, {INT32_MAX, 10, 1});
             l.editTime = INT32_MAX;
           })},
 
@@ -339,11 +321,11 @@ const TapCase kTapCases[] = {
     {"meal from 2", With(kThree, [](Log& l) { l.editWithMeal = 2; }), {kMeal}, kThree},
 
     // Reset clears the person and the list and keeps the editor's time.
-    {"reset", {kFive.drinks, 0, 95, 1000, 40, 0}, {kReset}, {{}, 1, 70, 1000, 10, 1}},
+    {"reset", L(DrinksOf(kFive), 0, 95, 1000, 40, 0), {kReset}, L({}, 1, 70, 1000, 10, 1)},
     {"(216, 5) is the close button",
-     {kFive.drinks, 0, 95, 1000, 40, 0},
+     L(DrinksOf(kFive), 0, 95, 1000, 40, 0),
      {{216, 5}},
-     {kFive.drinks, 0, 95, 1000, 40, 0},
+     L(DrinksOf(kFive), 0, 95, 1000, 40, 0),
      true},
     {"close, then the controls still work",
      kThree,

@@ -21,7 +21,7 @@ namespace {
 
 using Bouts = std::vector<std::pair<int32_t, int32_t>>;
 
-DrinkLogView Log(int32_t sex, int32_t weightKg, const std::vector<DrinkEntry>& drinks) {
+DrinkLog Log(int32_t sex, int32_t weightKg, const std::vector<DrinkEntry>& drinks) {
   return testsupport::LogOf(sex, weightKg, drinks);
 }
 
@@ -40,7 +40,7 @@ Bouts BoutsOf(const CurveSeries& series) {
 struct Literal {
   int64_t d, a, n, s;
 };
-Literal LiteralDrink(const DrinkLogView& log, const DrinkEntry& drink) {
+Literal LiteralDrink(const DrinkLog& log, const DrinkEntry& drink) {
   const int64_t f = 660 + (log.sex == 1 ? 90 : 0) + (drink.withMeal == 1 ? 200 : 0);
   const int64_t d = (int64_t(drink.grams) * 1000000) / (int64_t(log.weightKg) * f);
   const int64_t a = drink.withMeal == 1 ? 18 : 9;
@@ -49,7 +49,7 @@ Literal LiteralDrink(const DrinkLogView& log, const DrinkEntry& drink) {
 
 // The chart's model as written: every absorption and elimination step of
 // every drink, wherever it falls, kept by step.
-std::map<int64_t, int64_t> LiteralChart(const DrinkLogView& log) {
+std::map<int64_t, int64_t> LiteralChart(const DrinkLog& log) {
   std::map<int64_t, int64_t> steps;
   for (int i = 0; i < log.drinkCount; ++i) {
     const auto [d, a, n, s] = LiteralDrink(log, log.drinks[i]);
@@ -62,7 +62,7 @@ std::map<int64_t, int64_t> LiteralChart(const DrinkLogView& log) {
 // The body's model as written: every step from the earliest drink on,
 // each drink's rise, its height joining one pool at its peak, the pool less
 // 100 twelfths after each step; steps 0 to end - 1 are kept.
-std::vector<int64_t> LiteralBody(const DrinkLogView& log, int64_t end) {
+std::vector<int64_t> LiteralBody(const DrinkLog& log, int64_t end) {
   std::vector<Literal> drinks;
   int64_t start = 0;
   for (int i = 0; i < log.drinkCount; ++i) {
@@ -154,7 +154,7 @@ TEST(ReportTest, ThreeDrinksFromEight) {
 TEST(ReportTest, Shapes) {
   struct Case {
     const char* what;
-    DrinkLogView log;
+    DrinkLog log;
     int32_t steps;
     int32_t peak;
     int32_t peakStep;
@@ -204,7 +204,7 @@ TEST(ReportTest, Shapes) {
 TEST(ReportTest, NoEstimateForNoWeightOrNegativeGrams) {
   struct Case {
     const char* what;
-    DrinkLogView log;
+    DrinkLog log;
     Estimate estimate;
   };
   const Case cases[] = {
@@ -266,18 +266,15 @@ class ReportAgainstChartTest : public ::testing::Test {
 
   int Pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); }
 
-  std::vector<int32_t> Chart(const DrinkLogView& log) {
-    app->sex = log.sex;
-    app->weightKg = log.weightKg;
-    app->drinkCount = log.drinkCount;
-    std::copy(log.drinks, log.drinks + kMaxDrinks, app->drinks);
+  std::vector<int32_t> Chart(const DrinkLog& log) {
+    app->Log() = log;
     app->ComputeCurve();
     return {app->samples, app->samples + kCurveSteps};
   }
 
   // Drinks the controls can enter, times past midnight and before the
   // first included; weights from 1 kg.
-  DrinkLogView RandomLog(int count) {
+  DrinkLog RandomLog(int count) {
     std::vector<DrinkEntry> drinks{size_t(count), DrinkEntry{}};
     for (DrinkEntry& drink : drinks) drink = {Pick(0, 1439 + 16 * 15), Pick(0, 200), Pick(0, 1)};
     return Log(Pick(0, 1), Pick(0, 7) == 0 ? Pick(1, 39) : Pick(40, 200), drinks);
@@ -289,7 +286,7 @@ class ReportAgainstChartTest : public ::testing::Test {
 // at least the chart's at every step.
 TEST_F(ReportAgainstChartTest, RandomLogsFromTheControls) {
   for (int round = 0; round < 600; ++round) {
-    const DrinkLogView log = RandomLog(Pick(1, kMaxDrinks));
+    const DrinkLog log = RandomLog(Pick(1, kMaxDrinks));
     SCOPED_TRACE(::testing::Message() << "round " << round);
     const CurveReport report = ReportCurve(log);
     ASSERT_EQ(Head(report.chart, kCurveSteps), Chart(log));
@@ -322,7 +319,7 @@ TEST_F(ReportAgainstChartTest, RandomLogsFromTheControls) {
 // while the body still holds its full height for a step.)
 TEST_F(ReportAgainstChartTest, OneDrinkFallsAtMostOneStepLonger) {
   for (int round = 0; round < 600; ++round) {
-    const DrinkLogView log = RandomLog(1);
+    const DrinkLog log = RandomLog(1);
     SCOPED_TRACE(::testing::Message() << "round " << round << ", " << log.drinks[0].grams
                                       << " g, " << log.weightKg << " kg");
     const CurveReport report = ReportCurve(log);
@@ -345,14 +342,14 @@ TEST_F(ReportAgainstChartTest, OneDrinkFallsAtMostOneStepLonger) {
 TEST_F(ReportAgainstChartTest, SplittingADrinkMovesItsTimesByTwoStepsAtMost) {
   for (int round = 0; round < 600; ++round) {
     const int others = Pick(0, 6);
-    DrinkLogView whole = RandomLog(others + 1);
+    DrinkLog whole = RandomLog(others + 1);
     const int at = Pick(0, others);
     const DrinkEntry drink = whole.drinks[at];
     const int parts = Pick(2, std::min(kMaxDrinks - others, std::max(2, int(drink.grams))));
     if (drink.grams < parts) continue;
 
     // The parts in place of the drink, in its place in the list.
-    DrinkLogView split = whole;
+    DrinkLog split = whole;
     split.drinkCount = 0;
     for (int i = 0; i <= others; ++i) {
       if (i != at) {
@@ -383,8 +380,8 @@ TEST_F(ReportAgainstChartTest, SplittingADrinkMovesItsTimesByTwoStepsAtMost) {
 // A drink added at the end of the list never makes a time earlier.
 TEST_F(ReportAgainstChartTest, AddingADrinkNeverMakesATimeEarlier) {
   for (int round = 0; round < 600; ++round) {
-    const DrinkLogView before = RandomLog(Pick(1, kMaxDrinks - 1));
-    DrinkLogView after = before;
+    const DrinkLog before = RandomLog(Pick(1, kMaxDrinks - 1));
+    DrinkLog after = before;
     after.drinks[after.drinkCount++] = {Pick(0, 1439 + 16 * 15), Pick(0, 200), Pick(0, 1)};
     SCOPED_TRACE(::testing::Message() << "round " << round);
     const CurveReport less = ReportCurve(before);
@@ -409,7 +406,7 @@ TEST_F(ReportAgainstChartTest, AnyStoredLog) {
     return std::uniform_int_distribution<int32_t>(-300, 3000)(random);
   };
   for (int round = 0; round < 300; ++round) {
-    DrinkLogView log{};
+    DrinkLog log{};
     log.sex = field();
     log.weightKg = random() % 4 ? std::uniform_int_distribution<int32_t>(-2, 8)(random) : field();
     log.limit = 500;

@@ -230,8 +230,8 @@ constexpr char kEveningStore[] =
     "\"weight\"=\"60\"\r\n"
     "\"sex\"=\"0\"\r\n";
 
-DrinkLogView EveningLog() {
-  DrinkLogView log{};
+DrinkLog EveningLog() {
+  DrinkLog log{};
   log.sex = 0;
   log.weightKg = 60;
   log.limit = 500;
@@ -299,7 +299,7 @@ TEST_F(ReportCliTest, BadOptionsAndValuesExitWithTwo) {
 }
 
 TEST_F(ReportCliTest, ALogFromTheOptions) {
-  const DrinkLogView log = EveningLog();
+  const DrinkLog log = EveningLog();
   const std::vector<std::string> args = {
       "--log", "1200/30/0,1230/30/0,1260/30/0", "--weight", "60", "--sex", "woman"};
   Outcome summary = Report(args);
@@ -326,8 +326,8 @@ TEST_F(ReportCliTest, ALogFromTheOptions) {
 
   // Drinks as sold, and the limit a person lives under: 330 ml at 5 % is
   // 330 x 5 / 100 x 0.789 = 13.02 g, 125 ml at 12.5 % 12.33 g.
-  const DrinkLogView sold = testsupport::LogOf(1, 80, {{1230, 13, 0}, {1260, 12, 1}});
-  DrinkLogView strict = sold;
+  const DrinkLog sold = testsupport::LogOf(1, 80, {{1230, 13, 0}, {1260, 12, 1}});
+  DrinkLog strict = sold;
   strict.limit = 200;
   Outcome byVolume = Report({"--log", "1230/330ml@5%/0,1260/125ml@12.5%/1", "--weight", "80",
                              "--sex", "man", "--limit", "0.2"});

@@ -22,15 +22,15 @@ namespace {
 
 using nlohmann::json;
 
-DrinkLogView Log(int32_t sex, int32_t weightKg, const std::vector<DrinkEntry>& drinks) {
+DrinkLog Log(int32_t sex, int32_t weightKg, const std::vector<DrinkEntry>& drinks) {
   return testsupport::LogOf(sex, weightKg, drinks);
 }
 
-const DrinkLogView kDefaultDrink = Log(1, 70, {{735, 20, 1}});
-const DrinkLogView kThreeFromEight = Log(0, 60, {{1200, 30, 0}, {1230, 30, 0}, {1260, 30, 0}});
-const DrinkLogView kTwoBouts = Log(1, 70, {{720, 40, 0}, {1200, 40, 0}});
-const DrinkLogView kBeforeTheFirst = Log(1, 70, {{735, 20, 1}, {720, 20, 1}});
-const DrinkLogView kOverMidnight = Log(1, 70, {{1410, 20, 1}, {30, 20, 1}});
+const DrinkLog kDefaultDrink = Log(1, 70, {{735, 20, 1}});
+const DrinkLog kThreeFromEight = Log(0, 60, {{1200, 30, 0}, {1230, 30, 0}, {1260, 30, 0}});
+const DrinkLog kTwoBouts = Log(1, 70, {{720, 40, 0}, {1200, 40, 0}});
+const DrinkLog kBeforeTheFirst = Log(1, 70, {{735, 20, 1}, {720, 20, 1}});
+const DrinkLog kOverMidnight = Log(1, 70, {{1410, 20, 1}, {30, 20, 1}});
 
 constexpr char kCaution[] =
     "This is an estimate from a model, not a measurement: it never shows that anyone is fit to "
@@ -68,7 +68,7 @@ TEST(ReportFormatTest, ClockDayAndGramsPerLitre) {
 TEST(ReportFormatTest, Summaries) {
   struct Case {
     const char* what;
-    DrinkLogView log;
+    DrinkLog log;
     std::string text;
   };
   const Case cases[] = {
@@ -174,7 +174,7 @@ TEST(ReportFormatTest, Summaries) {
 
 // The words follow the limit of the log they are given.
 TEST(ReportFormatTest, TheLimitOfTheWords) {
-  DrinkLogView log = kThreeFromEight;
+  DrinkLog log = kThreeFromEight;
   log.limit = 200;
   const std::vector<std::string> lines = Lines(SummaryText(log, ReportCurve(log)));
   ASSERT_GE(lines.size(), 6u);
@@ -190,7 +190,7 @@ TEST(ReportFormatTest, TheLimitOfTheWords) {
 
 // At the bound, no bout has an end that the curve never reached.
 TEST(ReportFormatTest, ASummaryThatIsCutSaysSo) {
-  const DrinkLogView once = Log(0, 1, {{720, 2000000, 0}});
+  const DrinkLog once = Log(0, 1, {{720, 2000000, 0}});
   std::vector<std::string> lines = Lines(SummaryText(once, ReportCurve(once)));
   ASSERT_EQ(lines.size(), 5u);
   EXPECT_EQ(lines[2],
@@ -200,7 +200,7 @@ TEST(ReportFormatTest, ASummaryThatIsCutSaysSo) {
             "Still not at zero when the report stops at 12:00 128 days later, the end of the 128 "
             "days it covers.");
 
-  const DrinkLogView twice = Log(0, 1, {{0, 200, 0}, {2879, 200, 0}});
+  const DrinkLog twice = Log(0, 1, {{0, 200, 0}, {2879, 200, 0}});
   lines = Lines(SummaryText(twice, ReportCurve(twice)));
   for (const std::string& line : lines) {
     if (line.rfind("Above", 0) == 0) {
@@ -219,7 +219,7 @@ TEST(ReportFormatTest, ASummaryThatIsCutSaysSo) {
 TEST(ReportFormatTest, Lines) {
   struct Case {
     const char* what;
-    DrinkLogView log;
+    DrinkLog log;
     const char* line;
   };
   const Case cases[] = {
@@ -258,7 +258,7 @@ TEST(ReportFormatTest, Lines) {
 TEST(ReportFormatTest, CsvFirstAndLastRows) {
   struct Case {
     const char* what;
-    DrinkLogView log;
+    DrinkLog log;
     size_t rows;
     const char* first;
     const char* last;
@@ -320,14 +320,14 @@ TEST(ReportFormatTest, JsonSummary) {
   EXPECT_EQ(never["summary"]["body"]["under_from"]["minutes"], 0);
 
   // Days count from the first drink's day, here the day after midnight.
-  const DrinkLogView late = Log(1, 70, {{1500, 20, 0}});
+  const DrinkLog late = Log(1, 70, {{1500, 20, 0}});
   const json afterMidnight = json::parse(JsonText(late, ReportCurve(late)));
   EXPECT_EQ(afterMidnight["drinks"][0]["day"], 0);
   EXPECT_EQ(afterMidnight["summary"]["start"],
             json::parse(R"({"clock": "01:00", "day": 0, "minutes": 0})"));
 
   // Cut while above: the bout has no end, the series no zero.
-  const DrinkLogView heavy = Log(0, 1, {{0, 200, 0}, {2879, 200, 0}});
+  const DrinkLog heavy = Log(0, 1, {{0, 200, 0}, {2879, 200, 0}});
   const json cut = json::parse(JsonText(heavy, ReportCurve(heavy)));
   EXPECT_EQ(cut["summary"]["body"]["above"].back()["to"], nullptr);
   EXPECT_EQ(cut["summary"]["body"]["zero_from"], nullptr);
@@ -338,7 +338,7 @@ TEST(ReportFormatTest, JsonSummary) {
   EXPECT_EQ(empty["summary"], nullptr);
   EXPECT_EQ(empty["steps"], json::array());
 
-  const DrinkLogView nobody = Log(1, 0, {{720, 60, 0}});
+  const DrinkLog nobody = Log(1, 0, {{720, 60, 0}});
   const json none = json::parse(JsonText(nobody, ReportCurve(nobody)));
   EXPECT_EQ(none["no_estimate"], "No estimate can be made for a weight of 0 kg.");
   EXPECT_EQ(none["summary"], nullptr);
@@ -353,12 +353,9 @@ TEST(ReportFormatTest, JsonStepsAreTheChartsSamples) {
   config.appName = u"Tipsograph";
   config.framesPerSecond = 20;
   auto app = std::make_unique<CTipsographApp>(&config);
-  for (const DrinkLogView& log :
+  for (const DrinkLog& log :
        {kDefaultDrink, kThreeFromEight, kTwoBouts, kBeforeTheFirst, kOverMidnight}) {
-    app->sex = log.sex;
-    app->weightKg = log.weightKg;
-    app->drinkCount = log.drinkCount;
-    std::copy(log.drinks, log.drinks + kMaxDrinks, app->drinks);
+    app->Log() = log;
     app->ComputeCurve();
     const json steps = json::parse(JsonText(log, ReportCurve(log)))["steps"];
     ASSERT_GE(steps.size(), size_t(kCurveSteps));

@@ -35,38 +35,38 @@ class WebWatchTest : public ::testing::Test {
  protected:
   // The watcher remembers the last log it saw, whichever test gave it.
   void SetUp() override {
-    DrinkLogView unlike = testsupport::LogOf(0, -12345, {});
+    DrinkLog unlike = testsupport::LogOf(0, -12345, {});
     WatchLog(unlike);
     g_shown.clear();
   }
 };
 
 TEST_F(WebWatchTest, ALineOnlyWhenTheReportChanges) {
-  DrinkLogView log = testsupport::LogOf(0, 60, {{1200, 30, 0}, {1230, 30, 0}, {1260, 30, 0}});
+  DrinkLog log = testsupport::LogOf(0, 60, {{1200, 30, 0}, {1230, 30, 0}, {1260, 30, 0}});
   struct Step {
     const char* what;
-    void (*change)(DrinkLogView*);
+    void (*change)(DrinkLog*);
     bool shown;
   };
   const Step steps[] = {
-      {"the first log", [](DrinkLogView*) {}, true},
-      {"the same log again", [](DrinkLogView*) {}, false},
-      {"the panel's next drink", [](DrinkLogView* l) {
+      {"the first log", [](DrinkLog*) {}, true},
+      {"the same log again", [](DrinkLog*) {}, false},
+      {"the panel's next drink", [](DrinkLog* l) {
          l->editTime += 15;
          l->editGrams = 40;
          l->editWithMeal = 0;
        }, false},
-      {"a drink past the count", [](DrinkLogView* l) { l->drinks[5] = {700, 99, 1}; }, false},
-      {"the weight", [](DrinkLogView* l) { l->weightKg = 59; }, true},
-      {"the sex", [](DrinkLogView* l) { l->sex = 1; }, true},
-      {"a drink's meal", [](DrinkLogView* l) { l->drinks[1].withMeal = 1; }, true},
-      {"a drink's grams", [](DrinkLogView* l) { l->drinks[2].grams = 12; }, true},
-      {"a drink's time", [](DrinkLogView* l) { l->drinks[0].timeMinutes = 1185; }, true},
-      {"a drink more", [](DrinkLogView* l) { l->drinkCount = 4; l->drinks[3] = {1290, 10, 1}; },
+      {"a drink past the count", [](DrinkLog* l) { l->drinks[5] = {700, 99, 1}; }, false},
+      {"the weight", [](DrinkLog* l) { l->weightKg = 59; }, true},
+      {"the sex", [](DrinkLog* l) { l->sex = 1; }, true},
+      {"a drink's meal", [](DrinkLog* l) { l->drinks[1].withMeal = 1; }, true},
+      {"a drink's grams", [](DrinkLog* l) { l->drinks[2].grams = 12; }, true},
+      {"a drink's time", [](DrinkLog* l) { l->drinks[0].timeMinutes = 1185; }, true},
+      {"a drink more", [](DrinkLog* l) { l->drinkCount = 4; l->drinks[3] = {1290, 10, 1}; },
        true},
-      {"the limit", [](DrinkLogView* l) { l->limit = 200; }, true},
-      {"no drinks", [](DrinkLogView* l) { l->drinkCount = 0; }, true},
-      {"still none, other drinks behind the count", [](DrinkLogView* l) { l->drinks[0].grams = 1; },
+      {"the limit", [](DrinkLog* l) { l->limit = 200; }, true},
+      {"no drinks", [](DrinkLog* l) { l->drinkCount = 0; }, true},
+      {"still none, other drinks behind the count", [](DrinkLog* l) { l->drinks[0].grams = 1; },
        false},
   };
   for (const Step& step : steps) {

@@ -128,7 +128,7 @@ std::string GramsPerLitre(int64_t mgPerLitre) {
   return text;
 }
 
-std::string NoEstimateText(const DrinkLogView& log, const CurveReport& report) {
+std::string NoEstimateText(const DrinkLog& log, const CurveReport& report) {
   switch (report.estimate) {
     case Estimate::kMade:
       return "";
@@ -140,7 +140,7 @@ std::string NoEstimateText(const DrinkLogView& log, const CurveReport& report) {
   return "";
 }
 
-std::string SummaryText(const DrinkLogView& log, const CurveReport& report) {
+std::string SummaryText(const DrinkLog& log, const CurveReport& report) {
   const int32_t count = std::clamp<int32_t>(log.drinkCount, 0, kMaxDrinks);
   if (count == 0) return "No drinks logged.\n";
   const std::string limit = LimitText(report);
@@ -235,7 +235,7 @@ std::string CsvText(const CurveReport& report) {
   return text;
 }
 
-std::string JsonText(const DrinkLogView& log, const CurveReport& report) {
+std::string JsonText(const DrinkLog& log, const CurveReport& report) {
   const int32_t count = std::clamp<int32_t>(log.drinkCount, 0, kMaxDrinks);
   std::string text = "{\n";
   text += Format("  \"person\": {\"sex\": \"%s\", \"weight_kg\": %d},\n",

@@ -19,14 +19,14 @@ int64_t DayOf(int64_t minutes);
 std::string GramsPerLitre(int64_t mgPerLitre);
 
 // Why no estimate was made, in one sentence; empty when one was.
-std::string NoEstimateText(const DrinkLogView& log, const CurveReport& report);
+std::string NoEstimateText(const DrinkLog& log, const CurveReport& report);
 
-std::string SummaryText(const DrinkLogView& log, const CurveReport& report);
+std::string SummaryText(const DrinkLog& log, const CurveReport& report);
 // The summary's two times in one line of words, as the web page shows it
 // beside the screen: "Under 0.5 g/L from 14:30 the next day, at zero from
 // 19:30 the next day."
 std::string ReportLine(const CurveReport& report);
 std::string CsvText(const CurveReport& report);
-std::string JsonText(const DrinkLogView& log, const CurveReport& report);
+std::string JsonText(const DrinkLog& log, const CurveReport& report);
 
 #endif

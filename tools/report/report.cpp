@@ -49,7 +49,7 @@ constexpr char kUsage[] =
 struct Options {
   enum class Form { kSummary, kCsv, kJson } form = Form::kSummary;
   bool haveLog = false;
-  DrinkLogView log{};
+  DrinkLog log{};
   bool haveWeight = false;
   bool haveSex = false;
   int32_t limit = 500;  // mg/L, for the words and rows; the screen keeps its own
@@ -106,7 +106,7 @@ bool ParseAlcohol(const std::string& text, long* grams) {
 }
 
 // "735/20/1,750/12/0"; the empty text is an empty log.
-void ParseLog(const std::string& text, DrinkLogView* log) {
+void ParseLog(const std::string& text, DrinkLog* log) {
   log->drinkCount = 0;
   if (text.empty()) return;
   for (size_t from = 0;;) {
@@ -206,7 +206,7 @@ Options Parse(int argc, char** argv) {
 // The program's own log as its store holds it now, read the way the program
 // reads it at start. Exits 1 when the store cannot be read; it is never
 // changed.
-DrinkLogView StoredLog() {
+DrinkLog StoredLog() {
   platform::registry::ReadOnlyHive hive;
   using Status = platform::registry::ReadOnlyHive::Status;
   switch (hive.Read()) {
@@ -224,29 +224,25 @@ DrinkLogView StoredLog() {
                    kTool, hive.file().c_str(), hive.why().c_str());
       std::exit(1);
   }
-  DrinkLogView log{};
-  LoadDrinkLog(
-      [&](const char* name, char* buffer) {
-        WCHAR wide[kSettingBufferSize] = {};
-        for (size_t i = 0; name[i] != 0 && i + 1 < kSettingBufferSize; ++i) {
-          wide[i] = WCHAR(static_cast<unsigned char>(name[i]));
-        }
-        BYTE data[kSettingBufferSize];
-        DWORD size = sizeof data;
-        if (hive.Query(kLogKey, wide, nullptr, data, &size) != ERROR_SUCCESS) return false;
-        return SettingText(data, size, buffer) != 0;
-      },
-      &log);
-  return log;
+  return LoadDrinkLog([&](const char* name, char* buffer) {
+    WCHAR wide[kSettingBufferSize] = {};
+    for (size_t i = 0; name[i] != 0 && i + 1 < kSettingBufferSize; ++i) {
+      wide[i] = WCHAR(static_cast<unsigned char>(name[i]));
+    }
+    BYTE data[kSettingBufferSize];
+    DWORD size = sizeof data;
+    if (hive.Query(kLogKey, wide, nullptr, data, &size) != ERROR_SUCCESS) return false;
+    return SettingText(data, size, buffer) != 0;
+  });
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   Options options = Parse(argc, argv);
-  const DrinkLogView log = options.haveLog ? options.log : StoredLog();
+  const DrinkLog log = options.haveLog ? options.log : StoredLog();
   // The words follow the limit asked for; the screen keeps the chart's.
-  DrinkLogView reported = log;
+  DrinkLog reported = log;
   reported.limit = options.limit;
   const CurveReport report = ReportCurve(reported);
   // The rows say nothing for a log that admits no estimate: stderr says why.

@@ -15,7 +15,7 @@ namespace {
 
 // Whether two logs give the same report: the person, the limit and the
 // drinks in the list. The panel's next drink is not in it.
-bool SameReport(const DrinkLogView& a, const DrinkLogView& b) {
+bool SameReport(const DrinkLog& a, const DrinkLog& b) {
   if (a.sex != b.sex || a.weightKg != b.weightKg || a.limit != b.limit ||
       a.drinkCount != b.drinkCount) {
     return false;
@@ -28,11 +28,11 @@ bool SameReport(const DrinkLogView& a, const DrinkLogView& b) {
 
 std::mutex g_lock;
 bool g_told = false;
-DrinkLogView g_last{};
+DrinkLog g_last{};
 
 }  // namespace
 
-void WatchLog(const DrinkLogView& log) {
+void WatchLog(const DrinkLog& log) {
   std::lock_guard<std::mutex> hold(g_lock);
   if (g_told && SameReport(log, g_last)) return;
   g_told = true;

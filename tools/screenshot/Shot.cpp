@@ -78,12 +78,15 @@ std::string MakePrivateFolder(const char* tool) {
 }
 
 // Puts log in place of what the application loaded, as the taps would.
-void ShowLog(CTipsographApp& app, const DrinkLogView& log) {
+void ShowLog(CTipsographApp& app, const DrinkLog& log) {
   std::lock_guard<std::mutex> hold(app.logLock);
-  for (int i = 0; i < kMaxDrinks; ++i) app.drinks[i] = log.drinks[i];
-  app.drinkCount = log.drinkCount;
-  app.sex = log.sex;
-  app.weightKg = log.weightKg;
+  const DrinkLog loaded = app.Log();
+  app.Log() = log;
+  // The panel starts as the program starts it, whatever log is shown.
+  app.editTime = loaded.editTime;
+  app.editGrams = loaded.editGrams;
+  app.editWithMeal = loaded.editWithMeal;
+  app.limit = loaded.limit;
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ struct ShotRequest {
   // temporary one, so that the run is a first start.
   std::string config;
   // When set, the log the application shows, in place of the one it loaded.
-  const DrinkLogView* log = nullptr;
+  const DrinkLog* log = nullptr;
 };
 
 // Runs the application once for the picture. Returns 0, or 1 after a line
