@@ -18,3 +18,18 @@ bool ShapeOfDrink(const DrinkEntry& drink, int32_t sex, int32_t weightKg, int64_
   shape->s = int64_t(drink.timeMinutes / 5) - origin;
   return true;
 }
+
+void AddRise(const DrinkShape& shape, int32_t* samples, int64_t count) {
+  const int64_t iFirst = std::max<int64_t>(0, -shape.s);
+  const int64_t iLast = std::min(shape.a - 1, count - 1 - shape.s);
+  for (int64_t i = iFirst; i <= iLast; ++i) {
+    samples[shape.s + i] += int32_t((i * shape.d) / shape.a);
+  }
+}
+
+void AddOwnFall(const DrinkShape& shape, int32_t* samples, int64_t count) {
+  const int64_t e = shape.Peak(), n = shape.n;
+  const int64_t jFirst = std::max<int64_t>(0, -e);
+  const int64_t jLast = std::min(n - 1, count - 1 - e);
+  for (int64_t j = jFirst; j <= jLast; ++j) samples[e + j] += int32_t(((n - j) * shape.d) / n);
+}

@@ -1,8 +1,9 @@
 // One drink as the model sees it: its full height, its absorption and
 // elimination steps and its first step, worked out once with the device's
 // arithmetic (truncating division, every product formed in full before its
-// division). The chart, the report and the report's second series all read
-// a drink through this.
+// division, in 64 bits so that no stored value can overflow them), and what
+// it adds to a series of steps. The chart's hundred steps, the report's
+// continuation of them and the report's body all read a drink through this.
 #ifndef TIPSOGRAPH_ESTIMATOR_DRINKSHAPE_H
 #define TIPSOGRAPH_ESTIMATOR_DRINKSHAPE_H
 
@@ -36,5 +37,15 @@ inline int64_t OriginStep(const DrinkLog& log) { return log.drinks[0].timeMinute
 // of 0 kg or less is no person: it has no shape (false).
 bool ShapeOfDrink(const DrinkEntry& drink, int32_t sex, int32_t weightKg, int64_t origin,
                   DrinkShape* shape);
+
+// Adds the drink's rise, (i x d) / a at steps s + i for i = 0 to a - 1, to
+// the steps of samples[0 .. count - 1] that it reaches. Only those steps are
+// visited, so a drink far outside them costs nothing.
+void AddRise(const DrinkShape& shape, int32_t* samples, int64_t count);
+
+// Adds the chart's fall of the drink on its own, ((n - j) x d) / n at step
+// s + a + j for j = 0 to n - 1, likewise: the first adds d, the last d / n,
+// about 100 mg/L an hour.
+void AddOwnFall(const DrinkShape& shape, int32_t* samples, int64_t count);
 
 #endif

@@ -20,25 +20,6 @@ namespace {
 constexpr int64_t kTwelfths = 12;
 constexpr int64_t kEliminatedPerStep = 100;
 
-// Adds the rise (i * d) / a of one drink at steps s to s + a - 1 that lie
-// in samples[0 .. count - 1]: the same on the chart and in the body.
-void AddRise(const DrinkShape& shape, int32_t* samples, int64_t count) {
-  const int64_t iFirst = std::max<int64_t>(0, -shape.s);
-  const int64_t iLast = std::min(shape.a - 1, count - 1 - shape.s);
-  for (int64_t i = iFirst; i <= iLast; ++i) {
-    samples[shape.s + i] += int32_t((i * shape.d) / shape.a);
-  }
-}
-
-// The chart's fall of one drink: ((n - j) * d) / n at step s + a + j, for
-// j = 0 to n - 1, visiting only steps inside samples[0 .. count - 1].
-void AddChartFall(const DrinkShape& shape, int32_t* samples, int64_t count) {
-  const int64_t e = shape.Peak(), n = shape.n;
-  const int64_t jFirst = std::max<int64_t>(0, -e);
-  const int64_t jLast = std::min(n - 1, count - 1 - e);
-  for (int64_t j = jFirst; j <= jLast; ++j) samples[e + j] += int32_t(((n - j) * shape.d) / n);
-}
-
 // A drink's full height joining the body's pool, in twelfths of a mg/L.
 struct PoolJoin {
   int64_t step;
@@ -188,7 +169,7 @@ CurveReport ReportCurve(const DrinkLog& log) {
   for (int32_t i = 0; i < count; ++i) {
     if (shapes[i].d > 0) {
       AddRise(shapes[i], report.chart.samples.data(), steps);
-      AddChartFall(shapes[i], report.chart.samples.data(), steps);
+      AddOwnFall(shapes[i], report.chart.samples.data(), steps);
     }
   }
   report.body.samples.assign(size_t(steps), 0);

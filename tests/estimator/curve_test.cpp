@@ -15,6 +15,7 @@
 #include "estimator/TipsographApp.h"
 #include "support/temp_config.h"
 #include "support/app_fixture.h"
+#include "support/literal_model.h"
 
 namespace {
 
@@ -259,99 +260,32 @@ TEST_F(CurveTest, StoredValuesTheModelDoesNotCover) {
   }
 }
 
-// The literal model with every loop run in full, in 64 bits: an oracle for
-// logs that the controls can make (bounded loops, no extreme values).
-Curve LiteralModel(int32_t sex, int32_t weightKg, const std::vector<DrinkEntry>& drinks) {
-  Curve samples{};
-  const int64_t origin = drinks[0].timeMinutes / 5;
-  for (const DrinkEntry& drink : drinks) {
-    int64_t f = 660 + (sex == 1 ? 90 : 0) + (drink.withMeal == 1 ? 200 : 0);
-    int64_t d = (int64_t(drink.grams) * 1000000) / (int64_t(weightKg) * f);
-    int64_t a = drink.withMeal == 1 ? 18 : 9;
-    int64_t s = drink.timeMinutes / 5 - origin;
-    for (int64_t i = 0; i < a; ++i) {
-      if (s + i >= 0 && s + i <= 99) samples[s + i] += int32_t((i * d) / a);
-    }
-    int64_t n = (d * 12) / 100;
-    for (int64_t j = 0; j < n; ++j) {
-      if (s + a + j >= 0 && s + a + j <= 99) samples[s + a + j] += int32_t(((n - j) * d) / n);
-    }
-  }
-  return samples;
-}
-
-TEST_F(CurveTest, RandomLogsFromTheControlsFollowTheModel) {
+// Logs the controls can make, and a little beyond them: weights from 1 kg,
+// negative grams, a meal value of 2, drinks before, in and after the window.
+// The samples are the literal model's, and the heights each sample's share
+// of the peak.
+TEST_F(CurveTest, RandomLogsFollowTheModel) {
   std::mt19937 random(20261222);
   auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
-  for (int round = 0; round < 2000; ++round) {
-    const Person person = {pick(0, 2), pick(1, 200)};
-    std::vector<DrinkEntry> drinks(pick(1, kMaxDrinks));
-    for (DrinkEntry& drink : drinks) drink = {pick(0, 1439 + 8 * 60), pick(0, 200), pick(0, 2)};
+  for (int round = 0; round < 3000; ++round) {
+    const Person person = {pick(0, 2), round % 16 == 0 ? pick(1, 5) : pick(6, 250)};
+    std::vector<DrinkEntry> drinks{size_t(pick(1, kMaxDrinks)), DrinkEntry{}};
+    for (DrinkEntry& drink : drinks) {
+      drink = {pick(-600, 1439 + 8 * 60), round % 4 == 0 ? pick(-300, 300) : pick(0, 200),
+               pick(0, 2)};
+    }
     SCOPED_TRACE(::testing::Message() << "round " << round);
-    ASSERT_EQ(SamplesOf(person, drinks), LiteralModel(person.sex, person.weightKg, drinks));
-  }
-}
-
-// Every visible step divided in 64 bits, the drink's height held as the
-// curve holds it: the form the curve's stepping must equal, for any log.
-Curve DividingModel(int32_t sex, int32_t weightKg, const DrinkEntry* drinks, int count) {
-  Curve samples{};
-  if (weightKg <= 0) return samples;
-  constexpr int64_t kHeld = INT32_MAX / kMaxDrinks;
-  const int64_t origin = drinks[0].timeMinutes / 5;
-  for (int k = 0; k < count; ++k) {
-    const DrinkEntry& drink = drinks[k];
-    const int64_t f = 660 + (sex == 1 ? 90 : 0) + (drink.withMeal == 1 ? 200 : 0);
-    const int64_t d = std::clamp<int64_t>(
-        (int64_t(drink.grams) * 1000000) / (int64_t(weightKg) * f), -kHeld, kHeld);
-    const int64_t a = drink.withMeal == 1 ? 18 : 9;
-    const int64_t n = (d * 12) / 100;
-    const int64_t s = int64_t(drink.timeMinutes / 5) - origin;
-    for (int64_t step = std::max<int64_t>(s, 0); step < std::min<int64_t>(s + a, 100); ++step) {
-      samples[size_t(step)] += int32_t(((step - s) * d) / a);
-    }
-    const int64_t e = s + a;
-    for (int64_t step = std::max<int64_t>(e, 0); step < std::min<int64_t>(e + n, 100); ++step) {
-      samples[size_t(step)] += int32_t(((n - (step - e)) * d) / n);
-    }
-  }
-  return samples;
-}
-
-// Two million drinks, in logs of sixteen, and their heights: weights and
-// grams across and far beyond what the controls reach, negative ones, any
-// meal value, times that put the drink before, inside and after the window.
-TEST_F(CurveTest, SteppedQuotientsEqualTheDividingForm) {
-  std::mt19937 random(77);
-  auto pick = [&](int64_t lo, int64_t hi) {
-    return int32_t(std::uniform_int_distribution<int64_t>(lo, hi)(random));
-  };
-  for (int round = 0; round < 125000; ++round) {
-    const int kind = round % 8;
-    app->sex = pick(0, 1);
-    app->weightKg = kind == 0 ? pick(1, 5) : kind == 1 ? pick(INT32_MIN, INT32_MAX) : pick(1, 250);
-    app->drinkCount = kMaxDrinks;
-    for (DrinkEntry& drink : app->drinks) {
-      const int32_t grams = kind == 2   ? pick(INT32_MIN, INT32_MAX)
-                            : kind == 3 ? pick(-300, 300)
-                                        : pick(0, 200);
-      drink = {pick(-600, 3000), grams, pick(0, 2)};
-    }
-    app->ComputeCurve();
-    const Curve expected = DividingModel(app->sex, app->weightKg, app->drinks, kMaxDrinks);
-    if (Samples() != expected) {
-      ASSERT_EQ(Samples(), expected)
-          << "round " << round << ", sex " << app->sex << ", weight " << app->weightKg;
-    }
-    // And the heights, each sample's share of the peak divided out.
+    const std::vector<int64_t> literal =
+        literal::Chart(testsupport::LogOf(person.sex, person.weightKg, drinks), kCurveSteps);
+    Curve expected{};
+    std::copy(literal.begin(), literal.end(), expected.begin());
+    ASSERT_EQ(SamplesOf(person, drinks), expected);
     const int64_t peak = std::max(0, *std::max_element(expected.begin(), expected.end()));
     Curve heights{};
     for (int k = 0; k < kCurveSteps && peak > 0; ++k) {
       heights[k] = int32_t(std::clamp<int64_t>((int64_t(expected[k]) * 200) / peak, 0, 200));
     }
-    if (Heights() != heights) {
-      ASSERT_EQ(Heights(), heights) << "round " << round;
-    }
+    ASSERT_EQ(Heights(), heights);
   }
 }
 

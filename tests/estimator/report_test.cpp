@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <random>
 #include <vector>
@@ -15,6 +14,7 @@
 #include "estimator/Report.h"
 #include "estimator/TipsographApp.h"
 #include "support/app_fixture.h"
+#include "support/literal_model.h"
 #include "support/temp_config.h"
 
 namespace {
@@ -34,54 +34,6 @@ Bouts BoutsOf(const CurveSeries& series) {
   Bouts bouts;
   for (const ReportInterval& bout : series.above) bouts.push_back({bout.first, bout.end});
   return bouts;
-}
-
-// One drink's values, written out as the model defines them.
-struct Literal {
-  int64_t d, a, n, s;
-};
-Literal LiteralDrink(const DrinkLog& log, const DrinkEntry& drink) {
-  const int64_t f = 660 + (log.sex == 1 ? 90 : 0) + (drink.withMeal == 1 ? 200 : 0);
-  const int64_t d = (int64_t(drink.grams) * 1000000) / (int64_t(log.weightKg) * f);
-  const int64_t a = drink.withMeal == 1 ? 18 : 9;
-  return {d, a, (d * 12) / 100, drink.timeMinutes / 5 - log.drinks[0].timeMinutes / 5};
-}
-
-// The chart's model as written: every absorption and elimination step of
-// every drink, wherever it falls, kept by step.
-std::map<int64_t, int64_t> LiteralChart(const DrinkLog& log) {
-  std::map<int64_t, int64_t> steps;
-  for (int i = 0; i < log.drinkCount; ++i) {
-    const auto [d, a, n, s] = LiteralDrink(log, log.drinks[i]);
-    for (int64_t k = 0; k < a; ++k) steps[s + k] += (k * d) / a;
-    for (int64_t j = 0; j < n; ++j) steps[s + a + j] += ((n - j) * d) / n;
-  }
-  return steps;
-}
-
-// The body's model as written: every step from the earliest drink on,
-// each drink's rise, its height joining one pool at its peak, the pool less
-// 100 twelfths after each step; steps 0 to end - 1 are kept.
-std::vector<int64_t> LiteralBody(const DrinkLog& log, int64_t end) {
-  std::vector<Literal> drinks;
-  int64_t start = 0;
-  for (int i = 0; i < log.drinkCount; ++i) {
-    drinks.push_back(LiteralDrink(log, log.drinks[i]));
-    start = std::min(start, drinks.back().s);
-  }
-  std::vector<int64_t> steps;
-  int64_t pool = 0;
-  for (int64_t k = start; k < end; ++k) {
-    int64_t rising = 0;
-    for (const Literal& x : drinks) {
-      if (x.d <= 0) continue;
-      if (k == x.s + x.a) pool += 12 * x.d;
-      if (k >= x.s && k < x.s + x.a) rising += ((k - x.s) * x.d) / x.a;
-    }
-    if (k >= 0) steps.push_back(pool / 12 + rising);
-    pool = std::max<int64_t>(0, pool - 100);
-  }
-  return steps;
 }
 
 TEST(ReportTest, TheDefaultDrinkIsTheSameInBothSeries) {
@@ -290,12 +242,10 @@ TEST_F(ReportAgainstChartTest, RandomLogsFromTheControls) {
     SCOPED_TRACE(::testing::Message() << "round " << round);
     const CurveReport report = ReportCurve(log);
     ASSERT_EQ(Head(report.chart, kCurveSteps), Chart(log));
-    const std::map<int64_t, int64_t> chart = LiteralChart(log);
-    const std::vector<int64_t> body = LiteralBody(log, report.Steps());
+    const std::vector<int64_t> chart = literal::Chart(log, report.Steps());
+    const std::vector<int64_t> body = literal::Body(log, report.Steps());
     for (int32_t k = 0; k < report.Steps(); ++k) {
-      auto found = chart.find(k);
-      ASSERT_EQ(report.chart.samples[size_t(k)], found == chart.end() ? 0 : found->second)
-          << "step " << k;
+      ASSERT_EQ(report.chart.samples[size_t(k)], chart[size_t(k)]) << "step " << k;
       ASSERT_EQ(report.body.samples[size_t(k)], body[size_t(k)]) << "step " << k;
       ASSERT_GE(report.body.samples[size_t(k)], report.chart.samples[size_t(k)]) << "step " << k;
       const bool inBout = std::any_of(report.body.above.begin(), report.body.above.end(),
@@ -324,7 +274,7 @@ TEST_F(ReportAgainstChartTest, OneDrinkFallsAtMostOneStepLonger) {
                                       << " g, " << log.weightKg << " kg");
     const CurveReport report = ReportCurve(log);
     if (report.chart.peak == 0) continue;  // 0 g
-    const Literal x = LiteralDrink(log, log.drinks[0]);
+    const literal::Drink x = literal::DrinkOf(log, log.drinks[0]);
     EXPECT_EQ(Head(report.body, size_t(x.a)), Head(report.chart, size_t(x.a)));
     if (x.n > 0) {
       EXPECT_EQ(report.body.peak, report.chart.peak);
