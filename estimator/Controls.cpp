@@ -62,34 +62,7 @@ HRESULT CTipsographApp::OnCreateSurfaces(CGapiDisplay* /*display*/, HINSTANCE in
   // taps may be tested on the main thread: the rectangles change under the
   // same lock as the taps read them.
   std::lock_guard<std::mutex> hold(logLock);
-  SetRect(&maleButton, 0, 0, 15, 22);
-  SetRect(&femaleButton, 15, 0, 30, 22);
-  SetRect(&addButton, 164, 301, 180, 317);
-  SetRect(&mealToggle, 206, 239, 238, 271);
-  SetRect(&timeUp, 178, 240, 189, 257);
-  SetRect(&timeDown, 190, 240, 201, 257);
-  SetRect(&gramsUp, 178, 261, 189, 278);
-  SetRect(&gramsDown, 190, 261, 201, 278);
-  SetRect(&weightUp, 103, 2, 114, 11);
-  SetRect(&weightDown, 103, 12, 114, 21);
-  SetRect(&resetButton, 162, 0, 216, 24);
-  SetRect(&closeButton, 216, 0, 240, 24);
-
-  SetRect(&spriteDelete, 1, 1, 9, 9);
-  SetRect(&spriteEdit, 10, 1, 18, 9);
-  SetRect(&spriteMeal, 19, 1, 27, 9);
-  SetRect(&spritePlate, 1, 10, 33, 42);
-  SetRect(&spriteMaleSelected, 37, 1, 67, 24);
-  SetRect(&spriteFemaleSelected, 68, 1, 98, 24);
-
-  // Two columns of eight rows, nine pixels apart: the delete icon, then the
-  // edit icon, where each row draws them.
-  for (int k = 0; k < kMaxDrinks; ++k) {
-    const int x0 = 1 + 80 * (k / 8);
-    const int y0 = 244 + 9 * (k % 8);
-    SetRect(&rowDelete[k], x0, y0, x0 + 8, y0 + 8);
-    SetRect(&rowEdit[k], x0 + 8, y0, x0 + 16, y0 + 8);
-  }
+  static_cast<ScreenLayout&>(*this) = kScreenLayout;
   return 0;
 }
 

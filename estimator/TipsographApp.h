@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "estimator/DrinkLog.h"
+#include "estimator/ScreenLayout.h"
 #include "frame/FrameApp.h"
 #include "frame/gapikit.h"
 
@@ -19,8 +20,10 @@ constexpr int kCurveSteps = 100;
 // The drink log's members (drinks, drinkCount, sex, weightKg, limit and the
 // panel's editTime, editGrams, editWithMeal) are the DrinkLog it derives
 // from. The main thread changes them (taps) under logLock; the render
-// thread reads them only through a copy taken under the same lock.
-class CTipsographApp : public CFrameApp, public DrinkLog {
+// thread reads them only through a copy taken under the same lock. The
+// layout's rectangles (maleButton ... closeButton, the sprites' and each
+// row's) are the ScreenLayout it derives from, set when its surfaces are.
+class CTipsographApp : public CFrameApp, public DrinkLog, public ScreenLayout {
  public:
   explicit CTipsographApp(const FrameConfig* configuration);
   ~CTipsographApp() override;
@@ -45,29 +48,6 @@ class CTipsographApp : public CFrameApp, public DrinkLog {
   int32_t limitHeight;           // pixels above the chart floor
   int32_t samples[kCurveSteps];  // mg/L per five-minute step
   int32_t heights[kCurveSteps];  // pixels, 0 to 200
-
-  // Layout, in screen coordinates (the sprite rectangles in the icon
-  // sheet's).
-  RECT maleButton;
-  RECT femaleButton;
-  RECT addButton;
-  RECT mealToggle;
-  RECT timeUp;
-  RECT timeDown;
-  RECT gramsUp;
-  RECT gramsDown;
-  RECT weightUp;
-  RECT weightDown;
-  RECT resetButton;
-  RECT spriteDelete;
-  RECT spriteEdit;
-  RECT spriteMeal;
-  RECT spritePlate;
-  RECT spriteMaleSelected;
-  RECT spriteFemaleSelected;
-  RECT rowEdit[kMaxDrinks];
-  RECT rowDelete[kMaxDrinks];
-  RECT closeButton;
 
   // Guards the drink log members between taps and frames.
   std::mutex logLock;
