@@ -293,8 +293,8 @@ bool SavePicture(const std::string& path, std::string_view bytes, std::string* w
   if (faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
     return *why = files::ErrorText(errno), false;
   }
-  return files::ReplaceWhole(target, TemporaryBeside(target), bytes, 0666,
-                             int(info.st_mode & 0777), why);
+  return files::ReplaceWhole(target, TemporaryBeside(target), bytes, 0666, int(info.st_mode & 0777),
+                             why);
 }
 
 }  // namespace

@@ -79,7 +79,8 @@ void IgnoreFileSizeSignal() {
 bool ReplaceWhole(const std::string& target, const std::string& temporary, std::string_view bytes,
                   mode_t createMode, int exactMode, std::string* why) {
   IgnoreFileSizeSignal();
-  int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, createMode);
+  int fd =
+      open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, createMode);
   if (fd < 0) return *why = ErrorText(errno) + " (" + temporary + ")", false;
   bool ok = (exactMode < 0 || fchmod(fd, static_cast<mode_t>(exactMode)) == 0) &&
             WriteAll(fd, bytes) && fsync(fd) == 0;
