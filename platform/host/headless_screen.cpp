@@ -3,20 +3,14 @@
 // a test can wait for it. Only a frame that differs from the one shown
 // replaces it and wakes the host thread.
 #include <platform/headless.h>
-#include <fcntl.h>
 #include <png.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <deque>
 #include <mutex>
-#include <random>
-#include <string_view>
 
 #include "../src/file_save.h"
 #include "host.h"
@@ -240,63 +234,6 @@ std::string EncodePng(const std::vector<uint16_t>& front, int scale) {
   return bytes;
 }
 
-// The picture's temporary: a hidden name beside the target that no one else
-// makes (the process id and 64 random bits).
-std::string TemporaryBeside(const std::string& target) {
-  static std::mutex mutex;
-  static std::mt19937_64 random(std::random_device{}());
-  std::lock_guard<std::mutex> guard(mutex);
-  char tail[48];
-  std::snprintf(tail, sizeof tail, ".tmp-%ld-%016llx", long(getpid()),
-                static_cast<unsigned long long>(random()));
-  return files::FolderOf(target) + "/." + files::BaseOf(target) + tail;
-}
-
-// What is not a regular file (a device, a pipe) is written to as it is:
-// never created, truncated, removed or replaced.
-bool WriteInPlace(const std::string& target, std::string_view bytes, std::string* why) {
-  files::IgnoreFileSizeSignal();
-  int fd = open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return *why = files::ErrorText(errno), false;
-  struct stat info {};
-  bool ok = fstat(fd, &info) == 0;
-  if (!ok) {
-    *why = files::ErrorText(errno);
-  } else if (S_ISREG(info.st_mode)) {
-    // Made a regular file since it was looked at: not ours to write over.
-    *why = "it became a regular file while it was being written";
-    ok = false;
-  } else if (!files::WriteAll(fd, bytes)) {
-    *why = files::ErrorText(errno);
-    ok = false;
-  }
-  if (close(fd) != 0 && ok) {
-    *why = files::ErrorText(errno);
-    ok = false;
-  }
-  return ok;
-}
-
-// A regular file, or none yet, is replaced whole once the picture is
-// complete, keeping its permissions; a symbolic link is followed and its
-// target replaced in its own folder.
-bool SavePicture(const std::string& path, std::string_view bytes, std::string* why) {
-  std::string target;
-  if (!files::FollowLinks(path, &target, why)) return false;
-  struct stat info {};
-  if (stat(target.c_str(), &info) != 0) {
-    if (errno != ENOENT) return *why = files::ErrorText(errno), false;
-    return files::ReplaceWhole(target, TemporaryBeside(target), bytes, 0666, -1, why);
-  }
-  if (!S_ISREG(info.st_mode)) return WriteInPlace(target, bytes, why);
-  // A file this user may not write is not replaced either.
-  if (faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
-    return *why = files::ErrorText(errno), false;
-  }
-  return files::ReplaceWhole(target, TemporaryBeside(target), bytes, 0666, int(info.st_mode & 0777),
-                             why);
-}
-
 }  // namespace
 
 namespace host {
@@ -357,7 +294,7 @@ bool WritePng(const std::string& path, int scale, std::string* why) {
   if (scale < 1 || scale > 16) return *why = "the scale is not 1 to 16", false;
   const std::string bytes = EncodePng(Screen().Front(), scale);
   if (bytes.empty()) return *why = "the picture could not be made", false;
-  return SavePicture(path, bytes, why);
+  return files::WriteWhole(path, bytes, why);
 }
 
 std::vector<std::string> MessageBoxes() {

@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <random>
 #include <vector>
 
 namespace platform::files {
@@ -99,6 +101,63 @@ bool ReplaceWhole(const std::string& target, const std::string& temporary, std::
   }
   SyncFolder(FolderOf(target));
   return true;
+}
+
+namespace {
+
+// A hidden name beside the target that no one else makes (the process id
+// and 64 random bits).
+std::string TemporaryBeside(const std::string& target) {
+  static std::mutex mutex;
+  static std::mt19937_64 random(std::random_device{}());
+  std::lock_guard<std::mutex> guard(mutex);
+  char tail[48];
+  std::snprintf(tail, sizeof tail, ".tmp-%ld-%016llx", long(getpid()),
+                static_cast<unsigned long long>(random()));
+  return FolderOf(target) + "/." + BaseOf(target) + tail;
+}
+
+// What is not a regular file (a device, a pipe) is written to as it is:
+// never created, truncated, removed or replaced.
+bool WriteInPlace(const std::string& target, std::string_view bytes, std::string* why) {
+  IgnoreFileSizeSignal();
+  int fd = open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return *why = ErrorText(errno), false;
+  struct stat info {};
+  bool ok = fstat(fd, &info) == 0;
+  if (!ok) {
+    *why = ErrorText(errno);
+  } else if (S_ISREG(info.st_mode)) {
+    // Made a regular file since it was looked at: not ours to write over.
+    *why = "a regular file took its place meanwhile";
+    ok = false;
+  } else if (!WriteAll(fd, bytes)) {
+    *why = ErrorText(errno);
+    ok = false;
+  }
+  if (close(fd) != 0 && ok) {
+    *why = ErrorText(errno);
+    ok = false;
+  }
+  return ok;
+}
+
+}  // namespace
+
+bool WriteWhole(const std::string& path, std::string_view bytes, std::string* why) {
+  std::string target;
+  if (!FollowLinks(path, &target, why)) return false;
+  struct stat info {};
+  if (stat(target.c_str(), &info) != 0) {
+    if (errno != ENOENT) return *why = ErrorText(errno), false;
+    return ReplaceWhole(target, TemporaryBeside(target), bytes, 0666, -1, why);
+  }
+  if (!S_ISREG(info.st_mode)) return WriteInPlace(target, bytes, why);
+  // A file this user may not write is not replaced either.
+  if (faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
+    return *why = ErrorText(errno), false;
+  }
+  return ReplaceWhole(target, TemporaryBeside(target), bytes, 0666, int(info.st_mode & 0777), why);
 }
 
 }  // namespace platform::files

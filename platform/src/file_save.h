@@ -1,5 +1,5 @@
-// Saving a file whole: the pieces the registry file and the device
-// screen's pictures share. A save writes a temporary beside the file and
+// Saving a file whole, for the registry file and the device screen's
+// pictures. A save writes a temporary beside the file and
 // renames it over the file once it is complete, so that the file is at every
 // moment either the old one or the new one.
 #ifndef TIPSOGRAPH_PLATFORM_FILE_SAVE_H
@@ -39,6 +39,14 @@ void IgnoreFileSizeSignal();
 // failed.
 bool ReplaceWhole(const std::string& target, const std::string& temporary, std::string_view bytes,
                   mode_t createMode, int exactMode, std::string* why);
+
+// Writes bytes to path as a user's file is written: a regular file there,
+// or at the end of a symbolic link there, is replaced whole (ReplaceWhole,
+// keeping its permissions; a new one gets those the umask leaves), and only
+// if this user may write it; anything else (a device, a pipe) is written to
+// as it is, never created, truncated, removed or replaced. On failure what
+// was there is as it was, and why says what failed.
+bool WriteWhole(const std::string& path, std::string_view bytes, std::string* why);
 
 }  // namespace platform::files
 
