@@ -35,8 +35,8 @@ namespace {
 namespace fs = std::filesystem;
 
 // A small file system of its own: a tmpfs mounted in a mount namespace that
-// a holder process keeps alive. The test reaches it through the holder's
-// /proc root; a tool joins the namespace before it starts.
+// a holder process keeps alive. The test and the tools reach it through the
+// holder's /proc root, as paths like any other.
 class PrivateMount {
  public:
   ~PrivateMount() {
@@ -46,9 +46,6 @@ class PrivateMount {
     if (holder_ > 0) {
       kill(holder_, SIGKILL);
       waitpid(holder_, nullptr, 0);
-    }
-    for (int fd : {userNs_, mountNs_}) {
-      if (fd >= 0) close(fd);
     }
   }
 
@@ -97,16 +94,7 @@ class PrivateMount {
     if (int error = Answer(); error != 0) {
       return "cannot mount a tmpfs: " + std::string(std::strerror(error));
     }
-    const std::string ns = "/proc/" + std::to_string(holder_) + "/ns/";
-    mountNs_ = open((ns + "mnt").c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat ours {};
-    struct stat theirs {};
-    // The holder's user namespace, when it had to make one.
-    if (stat("/proc/self/ns/user", &ours) == 0 && stat((ns + "user").c_str(), &theirs) == 0 &&
-        ours.st_ino != theirs.st_ino) {
-      userNs_ = open((ns + "user").c_str(), O_RDONLY | O_CLOEXEC);
-    }
-    return mountNs_ >= 0 ? "" : std::strerror(errno);
+    return "";
   }
 
   bool MakeReadOnly() {
@@ -114,14 +102,9 @@ class PrivateMount {
     return write(commands_, &command, 1) == 1 && Answer() == 0;
   }
 
-  // Where the test sees a path inside the mount.
+  // A path inside the mount as the others see it.
   fs::path Outside(const fs::path& inside) const {
     return fs::path("/proc/" + std::to_string(holder_) + "/root") / inside.relative_path();
-  }
-
-  // In a child before exec: into the holder's namespaces.
-  bool Join() const {
-    return (userNs_ < 0 || setns(userNs_, CLONE_NEWUSER) == 0) && setns(mountNs_, CLONE_NEWNS) == 0;
   }
 
  private:
@@ -133,8 +116,6 @@ class PrivateMount {
   pid_t holder_ = -1;
   int commands_ = -1;
   int answers_ = -1;
-  int mountNs_ = -1;
-  int userNs_ = -1;
 };
 
 // Everything about a name in a folder that a writer could change.
@@ -314,7 +295,8 @@ TEST_P(PictureFailureTest, WhatWasThereStaysAsItWas) {
         GTEST_SKIP() << "no tmpfs of the test's own here (" << why << ")";
       }
       seen = mount->Outside(pictures);
-      std::ofstream(seen / "evening.png", std::ios::binary) << OldPicture();
+      output = seen / "evening.png";
+      std::ofstream(output, std::ios::binary) << OldPicture();
       if (c.obstacle == Obstacle::kReadOnlyFolder) {
         ASSERT_TRUE(mount->MakeReadOnly());
       } else {
@@ -329,8 +311,6 @@ TEST_P(PictureFailureTest, WhatWasThereStaysAsItWas) {
         EXPECT_EQ(errno, ENOSPC);
         close(fd);
       }
-      const PrivateMount* joined = mount.get();
-      prepare = [joined] { return joined->Join(); };
       break;
     }
     case Obstacle::kFileSizeLimit:
