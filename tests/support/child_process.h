@@ -1,6 +1,6 @@
 // Runs a program as a child process with a bounded patience and collects
 // what it printed and how it ended. Between fork and exec the child may run
-// a preparation (a limit, a namespace to join): only system calls there,
+// a preparation (a resource limit, say): only system calls there,
 // since the test process has threads.
 #ifndef TIPSOGRAPH_TESTS_SUPPORT_CHILD_PROCESS_H
 #define TIPSOGRAPH_TESTS_SUPPORT_CHILD_PROCESS_H
