@@ -12,6 +12,7 @@
 #include <deque>
 #include <mutex>
 
+#include "../src/file_save.h"
 #include "host.h"
 
 namespace platform {
@@ -198,6 +199,41 @@ uint8_t Expand(uint32_t value, int bits) {
   return uint8_t((value << (8 - bits)) | (value >> (2 * bits - 8)));
 }
 
+// The frame as the bytes of an 8-bit RGB PNG file; empty on failure.
+std::string EncodePng(const std::vector<uint16_t>& front, int scale) {
+  const size_t width = size_t(kScreenWidth) * size_t(scale);
+  const size_t height = size_t(kScreenHeight) * size_t(scale);
+  std::vector<uint8_t> rgb(width * height * 3);
+  for (size_t y = 0; y < height; ++y) {
+    for (size_t x = 0; x < width; ++x) {
+      uint16_t p = front[(y / size_t(scale)) * kScreenWidth + x / size_t(scale)];
+      uint8_t* out = &rgb[(y * width + x) * 3];
+      out[0] = Expand(p >> 11, 5);
+      out[1] = Expand((p >> 5) & 0x3F, 6);
+      out[2] = Expand(p & 0x1F, 5);
+    }
+  }
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = png_uint_32(width);
+  image.height = png_uint_32(height);
+  image.format = PNG_FORMAT_RGB;
+  const auto stride = png_int_32(width * 3);
+  png_alloc_size_t size = 0;
+  std::string bytes;
+  // The first call only measures.
+  if (png_image_write_to_memory(&image, nullptr, &size, 0, rgb.data(), stride, nullptr) != 0) {
+    bytes.resize(size);
+    if (png_image_write_to_memory(&image, bytes.data(), &size, 0, rgb.data(), stride, nullptr) ==
+        0) {
+      size = 0;
+    }
+    bytes.resize(size);
+  }
+  png_image_free(&image);
+  return bytes;
+}
+
 }  // namespace
 
 namespace host {
@@ -252,30 +288,13 @@ uint16_t FrontPixel(int x, int y) {
   return Screen().FrontPixel(x, y);
 }
 
-bool WritePng(const std::string& path, int scale) {
-  if (scale < 1 || scale > 16) return false;
-  const std::vector<uint16_t> front = Screen().Front();
-  const size_t width = size_t(kScreenWidth) * size_t(scale);
-  const size_t height = size_t(kScreenHeight) * size_t(scale);
-  std::vector<uint8_t> rgb(width * height * 3);
-  for (size_t y = 0; y < height; ++y) {
-    for (size_t x = 0; x < width; ++x) {
-      uint16_t p = front[(y / size_t(scale)) * kScreenWidth + x / size_t(scale)];
-      uint8_t* out = &rgb[(y * width + x) * 3];
-      out[0] = Expand(p >> 11, 5);
-      out[1] = Expand((p >> 5) & 0x3F, 6);
-      out[2] = Expand(p & 0x1F, 5);
-    }
-  }
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = png_uint_32(width);
-  image.height = png_uint_32(height);
-  image.format = PNG_FORMAT_RGB;
-  int ok =
-      png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), png_int_32(width * 3), nullptr);
-  png_image_free(&image);
-  return ok != 0;
+bool WritePng(const std::string& path, int scale, std::string* why) {
+  std::string reason;
+  if (why == nullptr) why = &reason;
+  if (scale < 1 || scale > 16) return *why = "the scale is not 1 to 16", false;
+  const std::string bytes = EncodePng(Screen().Front(), scale);
+  if (bytes.empty()) return *why = "the picture could not be made", false;
+  return files::WriteWhole(path, bytes, why);
 }
 
 std::vector<std::string> MessageBoxes() {

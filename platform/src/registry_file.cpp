@@ -19,13 +19,16 @@
 #include <string_view>
 #include <vector>
 
+#include "file_save.h"
+
 namespace platform::registry {
 
 namespace {
 
-std::string ErrorText(int error) {
-  return std::strerror(error);
-}
+using files::BaseOf;
+using files::ErrorText;
+using files::FolderOf;
+using files::SyncFolder;
 
 std::string HomeFolder() {
   const char* home = std::getenv("HOME");
@@ -49,25 +52,6 @@ bool MakeFolder(const std::string& folder) {
   }
   struct stat info {};
   return stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-void SyncFolder(const std::string& folder) {
-  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  // The rename is done either way; a folder that cannot be synced only
-  // makes it less durable.
-  fsync(fd);
-  close(fd);
-}
-
-bool WriteAll(int fd, const std::string& text) {
-  for (size_t done = 0; done < text.size();) {
-    ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
 }
 
 // The whole file into bytes; false with a reason when it cannot be read.
@@ -153,49 +137,6 @@ void RemoveStaleTemporaries(const std::string& folder, const std::string& base) 
   closedir(dir);
 }
 
-// A write that would make a file larger than the process may (ulimit -f)
-// fails with EFBIG instead of ending the process part-way through a save.
-void IgnoreFileSizeSignal() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    struct sigaction previous {};
-    if (sigaction(SIGXFSZ, nullptr, &previous) == 0 && previous.sa_handler == SIG_DFL) {
-      signal(SIGXFSZ, SIG_IGN);
-    }
-  });
-}
-
-std::string FolderOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string BaseOf(const std::string& path) {
-  return path.substr(path.rfind('/') + 1);
-}
-
-// The file that saves go to: the registry file itself, or what a symbolic
-// link there points to, followed to its end. A link stays a link.
-bool Target(const std::string& file, std::string* target, std::string* why) {
-  std::string path = file;
-  for (int hops = 0; hops < 40; ++hops) {
-    struct stat info {};
-    if (lstat(path.c_str(), &info) != 0) {
-      if (errno == ENOENT) return *target = path, true;
-      return *why = ErrorText(errno), false;
-    }
-    if (!S_ISLNK(info.st_mode)) return *target = path, true;
-    std::vector<char> link(static_cast<size_t>(info.st_size > 0 ? info.st_size : 4096) + 1);
-    ssize_t n = readlink(path.c_str(), link.data(), link.size());
-    if (n < 0) return *why = ErrorText(errno), false;
-    if (static_cast<size_t>(n) >= link.size()) return *why = "a link that keeps changing", false;
-    std::string to(link.data(), static_cast<size_t>(n));
-    path = to.starts_with('/') ? to : FolderOf(path) + "/" + to;
-  }
-  return *why = ErrorText(ELOOP), false;
-}
-
 // Writes a temporary in the target's folder and renames it over the target,
 // so the file is at every moment either the old one or the new one. A target
 // its owner may not write to is not replaced.
@@ -207,26 +148,7 @@ bool SaveAtomically(const std::string& target, const std::string& bytes, std::st
   std::string folder = FolderOf(target);
   std::string base = BaseOf(target);
   RemoveStaleTemporaries(folder, base);
-  IgnoreFileSizeSignal();
-  std::string temporary = folder + "/" + TemporaryName(base);
-  int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return *why = ErrorText(errno) + " (" + temporary + ")", false;
-  bool ok = fchmod(fd, 0600) == 0 && WriteAll(fd, bytes) && fsync(fd) == 0;
-  if (!ok) *why = ErrorText(errno);
-  if (close(fd) != 0 && ok) {
-    *why = ErrorText(errno);
-    ok = false;
-  }
-  if (ok && rename(temporary.c_str(), target.c_str()) != 0) {
-    *why = ErrorText(errno);
-    ok = false;
-  }
-  if (!ok) {
-    unlink(temporary.c_str());
-    return false;
-  }
-  SyncFolder(folder);
-  return true;
+  return files::ReplaceWhole(target, folder + "/" + TemporaryName(base), bytes, 0600, 0600, why);
 }
 
 // Renames from to to, never replacing an existing file.
@@ -411,7 +333,7 @@ LONG Store::Commit(const Location& where, const std::vector<Edit>& edits) {
   std::string target;
   bool ok = document_.Apply(edits, &next, &changed, &why);
   if (ok && !changed) return ERROR_SUCCESS;
-  ok = ok && Target(path_, &target, &why) && SaveAtomically(target, next.Bytes(), &why);
+  ok = ok && files::FollowLinks(path_, &target, &why) && SaveAtomically(target, next.Bytes(), &why);
   if (!ok) {
     std::fprintf(stderr, "registry: cannot save %s: %s; the file is left as it was\n",
                  path_.c_str(), why.c_str());

@@ -61,8 +61,9 @@ int Drive(const ShotRequest& request, const char* tool, const std::atomic<bool>&
     std::fprintf(stderr, "%s: the program stopped presenting frames\n", tool);
     return 1;
   }
-  if (!headless::WritePng(request.output, request.scale)) {
-    std::fprintf(stderr, "%s: could not write %s\n", tool, request.output.c_str());
+  std::string why;
+  if (!headless::WritePng(request.output, request.scale, &why)) {
+    std::fprintf(stderr, "%s: could not write %s: %s\n", tool, request.output.c_str(), why.c_str());
     return 1;
   }
   return 0;
@@ -141,6 +142,10 @@ int TakeShot(const ShotRequest& request, const char* tool) {
     watchdog.join();
   }  // the application saves its log here
 
+  // The registry commits what the application saved now, into the folder
+  // that is still there; left to the process's exit, its commit would make
+  // the folder again after it is removed.
+  RegFlushKey(HKEY_CURRENT_USER);
   std::error_code ignored;
   std::filesystem::remove_all(scratch, ignored);
   return status;

@@ -39,8 +39,12 @@ uint64_t ShownFrameCount();
 // panel orientation whatever the memory layout.
 std::vector<uint16_t> FrontBuffer();
 uint16_t FrontPixel(int x, int y);
-// Writes the last frame as an 8-bit RGB PNG; false on failure.
-bool WritePng(const std::string& path, int scale = 1);
+// Writes the last frame as an 8-bit RGB PNG, scale times its size (1 to
+// 16). A regular file at path (or at the end of the symbolic link there) is
+// replaced only by the whole picture; anything else, such as a device, is
+// written to as it is and never removed. False on failure, with the reason
+// in why when given; whatever was at path is then as it was.
+bool WritePng(const std::string& path, int scale = 1, std::string* why = nullptr);
 
 // Message boxes shown so far (title, then text, UTF-8), oldest first.
 std::vector<std::string> MessageBoxes();

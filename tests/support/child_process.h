@@ -1,0 +1,129 @@
+// Runs a program as a child process with a bounded patience and collects
+// what it printed and how it ended. Between fork and exec the child may run
+// a preparation (a resource limit, say): only system calls there,
+// since the test process has threads.
+#ifndef TIPSOGRAPH_TESTS_SUPPORT_CHILD_PROCESS_H
+#define TIPSOGRAPH_TESTS_SUPPORT_CHILD_PROCESS_H
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace testsupport {
+
+struct ChildOutcome {
+  int status = -1;  // the exit code; -1 when it did not exit by itself
+  int signal = 0;   // the signal that ended it, if one did
+  bool timedOut = false;
+  std::string out;
+  std::string err;
+};
+
+struct ChildRequest {
+  std::string program;
+  std::vector<std::string> args;
+  // The child's environment: this process's, with these set and those in
+  // unset removed.
+  std::map<std::string, std::string> env;
+  std::vector<std::string> unset;
+  // Runs in the child before exec; false ends the child with 126.
+  std::function<bool()> prepare;
+  // Far more than any run needs, also on a loaded machine.
+  std::chrono::seconds patience{120};
+};
+
+inline ChildOutcome RunChild(const ChildRequest& request) {
+  ChildOutcome outcome;
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    std::string entry = *e;
+    std::string name = entry.substr(0, entry.find('='));
+    bool replaced = request.env.contains(name);
+    for (const std::string& gone : request.unset) replaced = replaced || gone == name;
+    if (!replaced) env.push_back(entry);
+  }
+  for (const auto& [name, value] : request.env) env.push_back(name + "=" + value);
+  std::vector<std::string> argv = {request.program};
+  argv.insert(argv.end(), request.args.begin(), request.args.end());
+  auto pointers = [](std::vector<std::string>& strings) {
+    std::vector<char*> result;
+    for (std::string& s : strings) result.push_back(s.data());
+    result.push_back(nullptr);
+    return result;
+  };
+  std::vector<char*> argp = pointers(argv), envp = pointers(env);
+
+  int out[2], err[2];
+  if (pipe2(out, O_CLOEXEC) != 0) return outcome;
+  if (pipe2(err, O_CLOEXEC) != 0) {
+    close(out[0]);
+    close(out[1]);
+    return outcome;
+  }
+  pid_t pid = fork();
+  if (pid == 0) {
+    int null = open("/dev/null", O_RDONLY);
+    if (null < 0 || dup2(null, 0) < 0 || dup2(out[1], 1) < 0 || dup2(err[1], 2) < 0) _exit(126);
+    if (request.prepare && !request.prepare()) _exit(126);
+    execve(argp[0], argp.data(), envp.data());
+    _exit(127);
+  }
+  close(out[1]);
+  close(err[1]);
+  if (pid < 0) {
+    close(out[0]);
+    close(err[0]);
+    return outcome;
+  }
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + request.patience;
+  pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+  std::string* sinks[2] = {&outcome.out, &outcome.err};
+  int open = 2;
+  while (open > 0) {
+    auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) {
+      outcome.timedOut = true;
+      kill(pid, SIGKILL);
+      break;
+    }
+    if (poll(fds, 2, int(left)) <= 0) continue;
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      char chunk[4096];
+      ssize_t n = read(fds[i].fd, chunk, sizeof chunk);
+      if (n > 0) {
+        sinks[i]->append(chunk, size_t(n));
+      } else if (n == 0 || errno != EINTR) {
+        close(fds[i].fd);
+        fds[i].fd = -1;
+        --open;
+      }
+    }
+  }
+  for (pollfd& p : fds) {
+    if (p.fd >= 0) close(p.fd);
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(status) && !outcome.timedOut) outcome.status = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) outcome.signal = WTERMSIG(status);
+  return outcome;
+}
+
+}  // namespace testsupport
+
+#endif
