@@ -98,6 +98,20 @@ DrinkLog LoadDrinkLog(const SettingSource& source) {
   return log;
 }
 
+void SaveDrinkLog(const DrinkLog& log) {
+  WriteInt("nbmoment", log.drinkCount);
+  for (int i = 0; i < log.drinkCount && i < kMaxDrinks; ++i) {
+    char name[kSettingBufferSize];
+    char text[48];
+    std::snprintf(name, sizeof name, "data_%d", i);
+    std::snprintf(text, sizeof text, "%d/%d/%d", int(log.drinks[i].timeMinutes),
+                  int(log.drinks[i].grams), int(log.drinks[i].withMeal));
+    WriteSetting(name, text, kApplication);
+  }
+  WriteInt("weight", log.weightKg);
+  WriteInt("sex", log.sex);
+}
+
 CTipsographApp::CTipsographApp(const FrameConfig* configuration)
     : CFrameApp(configuration),
       DrinkLog(kFirstStartLog),
@@ -121,17 +135,7 @@ void CTipsographApp::LoadLog() {
 
 void CTipsographApp::SaveLog() {
   std::lock_guard<std::mutex> hold(logLock);
-  WriteInt("nbmoment", drinkCount);
-  for (int i = 0; i < drinkCount; ++i) {
-    char name[kSettingBufferSize];
-    char text[48];
-    std::snprintf(name, sizeof name, "data_%d", i);
-    std::snprintf(text, sizeof text, "%d/%d/%d", int(drinks[i].timeMinutes), int(drinks[i].grams),
-                  int(drinks[i].withMeal));
-    WriteSetting(name, text, kApplication);
-  }
-  WriteInt("weight", weightKg);
-  WriteInt("sex", sex);
+  SaveDrinkLog(Log());
 }
 
 void CTipsographApp::SnapshotLog() {

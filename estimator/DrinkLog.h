@@ -48,4 +48,9 @@ using SettingSource = std::function<bool(const char* name, char* buffer)>;
 // starting values.
 DrinkLog LoadDrinkLog(const SettingSource& source);
 
+// Writes the log's drinks, weight and sex to the settings store, in the form
+// LoadDrinkLog reads: "nbmoment", then "data_0" ... up to the count, then
+// "weight" and "sex". The panel is not kept.
+void SaveDrinkLog(const DrinkLog& log);
+
 #endif
