@@ -9,7 +9,7 @@ PACKAGES := build-essential cmake pkg-config clang libclang-rt-14-dev \
 	libsdl2-dev libgif-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev \
 	xvfb xauth xdotool x11-utils x11-apps xfonts-base imagemagick procps \
 	desktop-file-utils appstream librsvg2-bin dpkg-dev file lintian \
-	emscripten python3 chromium chromium-driver python3-selenium
+	emscripten python3 chromium chromium-driver python3-selenium openssl
 
 SUDO := $(if $(filter 0,$(shell id -u)),,sudo)
 CONFIGURE = cmake -S . -B $(1) -DCMAKE_BUILD_TYPE=$(2) $(3) >/dev/null
