@@ -124,6 +124,7 @@ bench-web: web
 	cmake --build build -j $(JOBS) --target screenshot
 	/usr/bin/python3 bench/web/measure.py build-web/site
 	/usr/bin/python3 bench/web/offline_start.py build-web/site
+	/usr/bin/python3 bench/web/large_store.py build-web/site
 
 # The whole suite on a brand-new minimal Debian 12 (root only): the proof
 # that the set-up above is complete. Not part of `make test`.
