@@ -9,7 +9,7 @@ PACKAGES := build-essential cmake pkg-config clang libclang-rt-14-dev \
 	libsdl2-dev libgif-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev \
 	xvfb xauth xdotool x11-utils x11-apps xfonts-base imagemagick procps \
 	desktop-file-utils appstream librsvg2-bin dpkg-dev file lintian \
-	emscripten python3 chromium chromium-driver python3-selenium
+	emscripten python3 chromium chromium-driver python3-selenium openssl
 
 SUDO := $(if $(filter 0,$(shell id -u)),,sudo)
 CONFIGURE = cmake -S . -B $(1) -DCMAKE_BUILD_TYPE=$(2) $(3) >/dev/null
@@ -124,6 +124,7 @@ bench-web: web
 	cmake --build build -j $(JOBS) --target screenshot
 	/usr/bin/python3 bench/web/measure.py build-web/site
 	/usr/bin/python3 bench/web/offline_start.py build-web/site
+	/usr/bin/python3 bench/web/large_store.py build-web/site
 
 # The whole suite on a brand-new minimal Debian 12 (root only): the proof
 # that the set-up above is complete. Not part of `make test`.

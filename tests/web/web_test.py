@@ -3,7 +3,7 @@
 desktop host's, the desktop's end-to-end taps through pointer events, the
 report's line under the screen against tipsograph-report, the log kept
 across reloads and a closed tab, one running copy per browser, and a
-damaged stored file.
+damaged stored file, even one too large to copy, and a large store saved.
 
     web_test.py SITE SCREENSHOT_TOOL REPORT_TOOL [NAME...]
 """
@@ -293,6 +293,86 @@ class WebTest(unittest.TestCase):
         self.end_with_close_button()
         self.assertEqual(self.page.stored(), registry_text(MAN, 70, [(735, 20, 1)]))
         self.assertEqual(self.page.stored(aside[0]), damaged)
+
+    def test_a_damaged_store_too_large_to_copy_is_never_lost(self):
+        # A line over 2 MiB: unreadable, and too large for local storage to
+        # hold it twice.
+        damaged = 'Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software]\n' + '"x"="' + 'y' * 3_000_000 + '"\n'
+        kept = registry_text(MAN, 70, [(735, 20, 1), (720, 10, 1)])
+        refuse_database = ('IDBFactory.prototype.open = function () {'
+                           '  throw new DOMException("refused", "InvalidStateError"); };')
+        for database in ('refused', 'usable'):
+            with self.subTest(database=database):
+                self.page.store(damaged)
+                self.page.driver.execute_async_script(
+                    'var done = arguments[arguments.length - 1];'
+                    'var r = indexedDB.deleteDatabase("tipsograph");'
+                    'r.onsuccess = r.onerror = function () { done(); };')
+                script = None
+                if database == 'refused':
+                    script = self.page.driver.execute_cdp_cmd(
+                        'Page.addScriptToEvaluateOnNewDocument', {'source': refuse_database})
+                try:
+                    self.page.open()
+                    if database == 'usable':
+                        webpage.wait_for(lambda: self.page.js(
+                            'return tipsograph.storage.some(function (r) {'
+                            '  return r[0] === "aside"; });'), 'the copy to be kept')
+                    note = self.page.js('return document.getElementById("note").textContent;')
+                    self.page.tap(*ADD)
+                    self.end_with_close_button()
+                    keys = self.page.storage_keys()
+                    self.assertEqual(keys, [webpage.STORAGE_KEY])
+                    if database == 'refused':
+                        self.assertIn('without saving its log', note)
+                        self.assertTrue(self.page.stored() == damaged,
+                                        'the damaged store is not there whole')
+                    else:
+                        self.assertIn('set aside', note)
+                        self.assertIn("this site's database", note)
+                        self.assertEqual(self.page.stored(), kept)
+                        copies = self.page.driver.execute_async_script(
+                            'var done = arguments[arguments.length - 1];'
+                            'indexedDB.open("tipsograph").onsuccess = function (e) {'
+                            '  var db = e.target.result;'
+                            '  var all = db.transaction("aside").objectStore("aside").getAll();'
+                            '  all.onsuccess = function () { done(all.result); }; };')
+                        self.assertEqual(len(copies), 1)
+                        self.assertTrue(copies[0] == damaged, 'the copy is not whole')
+                finally:
+                    if script is not None:
+                        self.page.driver.execute_cdp_cmd(
+                            'Page.removeScriptToEvaluateOnNewDocument', script)
+
+    def test_a_large_store_saves_a_change(self):
+        # Many short values in a key of their own, as far as 2.26 M characters
+        # and as far as the largest file the registry reads (4 MiB): each is
+        # an index of hundreds of thousands of values to save.
+        for chars in (2_260_000, (4 << 20) - 64):
+            with self.subTest(chars=chars):
+                store = registry_text(MAN, 70, [(735, 20, 1)]) + '[HKEY_CURRENT_USER\\Other]\n'
+                lines = []
+                size = len(store) + 1
+                while size + 13 <= chars:
+                    lines.append(f'"{len(lines):07x}"=""\n')
+                    size += 13
+                store += ''.join(lines) + '\n'
+                with tempfile.TemporaryDirectory() as config:
+                    os.makedirs(os.path.join(config, 'tipsograph'))
+                    path = os.path.join(config, 'tipsograph', 'registry.reg')
+                    with open(path, 'w') as f:
+                        f.write(store)
+                    self.headless.run(config, [ADD])
+                    with open(path) as f:
+                        want = f.read()
+                self.assertNotEqual(want, store)
+                self.page.store(store)
+                self.page.open()
+                self.page.tap(*ADD)
+                self.end_with_close_button()
+                self.assertEqual(self.page.js('return tipsograph.storage;'),
+                                 [['committed', '/home/web_user/.config/tipsograph/registry.reg']])
+                self.assertTrue(self.page.stored() == want, 'the desktop saves another file')
 
 
 class ErrorBoxTest(unittest.TestCase):

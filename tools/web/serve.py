@@ -3,23 +3,40 @@
 make the page cross-origin isolated (its threads need that).
 
     serve.py SITE [--port N] [--listen ADDRESS] [--cert FILE --key FILE]
-                  [--no-isolation]
+                  [--no-isolation] [--timeout SECONDS]
 
 --no-isolation leaves those headers out, as a plain static file host does;
 the site's service worker then makes the page isolated itself.
 Listens on 127.0.0.1 unless --listen names another address (0.0.0.0 for
 every interface). A browser runs the page only from a secure origin: this
 machine's own address, or https, which --cert and --key turn on. --port 0
-takes a free port. The address is printed once the server listens."""
+takes a free port. The address is printed once the server listens.
+
+Only the site's regular files are served: no listing of a folder, no name
+that starts with a dot, no symbolic link followed below SITE. A connection
+silent for --timeout seconds (10 by default), before its request, in its
+TLS handshake or within its request, is closed; the handshake and the
+request run on the connection's own thread, so a slow one holds up no
+other."""
 
 import argparse
+import email.utils
+import errno
 import functools
+import http
 import http.server
+import os
+import resource
+import selectors
 import ssl
+import stat
 import sys
+import time
+import urllib.parse
 
 
 class Handler(http.server.SimpleHTTPRequestHandler):
+    server_version = 'Tipsograph'
     extensions_map = {
         **http.server.SimpleHTTPRequestHandler.extensions_map,
         '.js': 'text/javascript',
@@ -28,17 +45,220 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         '.webmanifest': 'application/manifest+json',
     }
 
+    # Seconds a connection may stay silent within its request.
+    timeout = 10.0
+
+    def version_string(self):
+        return self.server_version
+
     def end_headers(self):
         if self.server.isolation:
             self.send_header('Cross-Origin-Opener-Policy', 'same-origin')
             self.send_header('Cross-Origin-Embedder-Policy', 'require-corp')
             self.send_header('Cross-Origin-Resource-Policy', 'same-origin')
         self.send_header('Cache-Control', 'no-cache')
+        self.send_header('X-Content-Type-Options', 'nosniff')
         super().end_headers()
 
     def log_message(self, format, *args):
         if self.server.verbose:
             super().log_message(format, *args)
+
+    def send_head(self):
+        """The headers of the file asked for, and the file open for the body;
+        None when an error or a redirection has been sent instead."""
+        path = urllib.parse.urlsplit(self.path).path
+        names = [name for name in urllib.parse.unquote(path).split('/') if name]
+        if any(name.startswith('.') or '\0' in name for name in names):
+            self.send_error(http.HTTPStatus.NOT_FOUND)
+            return None
+        try:
+            fd, info = self.open_in_site(names, path.endswith('/'))
+        except OSError as error:
+            busy = error.errno in (errno.EMFILE, errno.ENFILE)
+            self.send_error(http.HTTPStatus.SERVICE_UNAVAILABLE if busy else
+                            http.HTTPStatus.NOT_FOUND)
+            return None
+        if fd is None:  # a folder asked for without its slash
+            self.send_response(http.HTTPStatus.MOVED_PERMANENTLY)
+            parts = urllib.parse.urlsplit(self.path)
+            self.send_header('Location', urllib.parse.urlunsplit(
+                (parts[0], parts[1], parts[2] + '/', parts[3], parts[4])))
+            self.send_header('Content-Length', '0')
+            self.end_headers()
+            return None
+        body = os.fdopen(fd, 'rb')
+        if self.not_modified(info):
+            self.send_response(http.HTTPStatus.NOT_MODIFIED)
+            self.end_headers()
+            body.close()
+            return None
+        self.send_response(http.HTTPStatus.OK)
+        self.send_header('Content-type', self.guess_type(names[-1] if names else 'index.html'))
+        self.send_header('Content-Length', str(info.st_size))
+        self.send_header('Last-Modified', self.date_time_string(info.st_mtime))
+        self.end_headers()
+        return body
+
+    def open_in_site(self, names, folder_asked):
+        """Opens the regular file at names below the site, or the
+        index.html of the folder there, each step a real folder or file,
+        never a link. Returns its descriptor and status, or (None, None)
+        for a folder asked for without its slash; raises OSError for
+        anything else."""
+        fd = os.open(self.directory, os.O_RDONLY | os.O_DIRECTORY | os.O_CLOEXEC)
+        try:
+            for name in names:
+                fd = self.step(fd, name)
+            info = os.fstat(fd)
+            if stat.S_ISDIR(info.st_mode):
+                fd = self.step(fd, 'index.html')
+                info = os.fstat(fd)
+                if names and not folder_asked and stat.S_ISREG(info.st_mode):
+                    os.close(fd)
+                    return None, None
+            elif folder_asked:
+                raise NotADirectoryError('a file asked for as a folder')
+            if not stat.S_ISREG(info.st_mode):
+                raise IsADirectoryError('not a regular file')
+            return fd, info
+        except BaseException:
+            os.close(fd)
+            raise
+
+    @staticmethod
+    def step(folder, name):
+        """Opens name in the folder open at folder, and closes that. Only a
+        file or a folder is ever opened (looked at first), and the open
+        follows no link that may have been put there since."""
+        seen = os.stat(name, dir_fd=folder, follow_symlinks=False)
+        if not (stat.S_ISDIR(seen.st_mode) or stat.S_ISREG(seen.st_mode)):
+            raise FileNotFoundError(name)
+        fd = os.open(name, os.O_RDONLY | os.O_NOFOLLOW | os.O_NONBLOCK | os.O_CLOEXEC,
+                     dir_fd=folder)
+        info = os.fstat(fd)
+        if (info.st_dev, info.st_ino) != (seen.st_dev, seen.st_ino):
+            os.close(fd)
+            raise FileNotFoundError(name)
+        os.close(folder)
+        return fd
+
+    def not_modified(self, info):
+        since = self.headers.get('If-Modified-Since')
+        if since is None or self.headers.get('If-None-Match') is not None:
+            return False
+        try:
+            when = email.utils.parsedate_to_datetime(since)
+        except (TypeError, ValueError, IndexError, OverflowError):
+            return False
+        if when is None or when.tzinfo is None:
+            return False
+        return int(info.st_mtime) <= when.timestamp()
+
+
+class Server(http.server.ThreadingHTTPServer):
+    """Accepts connections and waits for each to speak on the serving
+    thread; a connection gets a thread of its own once it has sent
+    something, and one still silent after the timeout is closed unserved.
+    An idle crowd costs a descriptor each and no thread."""
+
+    # Room for a crowd arriving at once: each waits only for its accept.
+    request_queue_size = 1024
+    # Descriptors kept for the connections being served and their files.
+    RESERVE = 64
+
+    def __init__(self, address, site, tls, timeout, isolation, verbose):
+        self.tls = tls
+        self.connection_timeout = timeout
+        self.isolation = isolation
+        self.verbose = verbose
+        files = resource.getrlimit(resource.RLIMIT_NOFILE)[0]
+        self.most_waiting = (1 << 20 if files == resource.RLIM_INFINITY else
+                             max(16, files - self.RESERVE))
+        handler = type('Handler', (Handler,), {'timeout': timeout})
+        super().__init__(address, functools.partial(handler, directory=site))
+
+    def serve_forever(self, poll_interval=0.5):
+        self.socket.setblocking(False)
+        waiting = {}  # connection: (address, deadline), the oldest first
+        with selectors.DefaultSelector() as selector:
+            selector.register(self.socket, selectors.EVENT_READ)
+            while True:
+                for key, _ in selector.select(timeout=poll_interval):
+                    if key.fileobj is self.socket:
+                        self.accept_all(selector, waiting)
+                    else:
+                        connection = key.fileobj
+                        selector.unregister(connection)
+                        address, _ = waiting.pop(connection)
+                        self.process_request(connection, address)
+                now = time.monotonic()
+                while waiting:
+                    oldest = next(iter(waiting))
+                    if waiting[oldest][1] > now:
+                        break
+                    self.drop(selector, waiting, oldest)
+
+    def accept_all(self, selector, waiting):
+        deadline = time.monotonic() + self.connection_timeout
+        while True:
+            try:
+                connection, address = self.socket.accept()
+            except BlockingIOError:
+                return
+            except OSError as error:
+                if error.errno not in (errno.EMFILE, errno.ENFILE, errno.ENOBUFS, errno.ENOMEM):
+                    continue  # that one went away before it was accepted
+                # Out of descriptors: the longest silent makes room, or,
+                # with every connection being served, the crowd waits.
+                if not waiting:
+                    time.sleep(0.01)
+                    return
+                self.drop(selector, waiting, next(iter(waiting)))
+                continue
+            # The longest silent makes room for the newest.
+            if len(waiting) >= self.most_waiting:
+                self.drop(selector, waiting, next(iter(waiting)))
+            waiting[connection] = (address, deadline)
+            selector.register(connection, selectors.EVENT_READ)
+
+    @staticmethod
+    def drop(selector, waiting, connection):
+        selector.unregister(connection)
+        del waiting[connection]
+        connection.close()
+
+    def finish_request(self, request, client_address):
+        # On the connection's own thread: a handshake that does not come
+        # holds up only this connection, and only until its timeout.
+        request.settimeout(self.connection_timeout)
+        if self.tls is None:
+            return super().finish_request(request, client_address)
+        try:
+            connection = self.tls.wrap_socket(request, server_side=True)
+        except (OSError, ValueError):
+            return None
+        try:
+            return super().finish_request(connection, client_address)
+        finally:
+            self.shutdown_request(connection)
+
+    def handle_error(self, request, client_address):
+        # A client that goes away is no error of the server's.
+        if self.verbose:
+            super().handle_error(request, client_address)
+
+
+def raise_open_file_limit():
+    """Lets this process hold as many connections as the system allows it."""
+    soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+    if hard == resource.RLIM_INFINITY:
+        hard = max(soft, 65536) if soft != resource.RLIM_INFINITY else soft
+    if soft != resource.RLIM_INFINITY and soft < hard:
+        try:
+            resource.setrlimit(resource.RLIMIT_NOFILE, (hard, hard))
+        except (ValueError, OSError):
+            pass
 
 
 def main():
@@ -50,21 +270,24 @@ def main():
     parser.add_argument('--key')
     parser.add_argument('--no-isolation', action='store_true',
                         help='send no cross-origin isolation headers')
+    parser.add_argument('--timeout', type=float, default=10.0,
+                        help='seconds a connection may stay silent or take for its handshake')
     parser.add_argument('--verbose', action='store_true')
     options = parser.parse_args()
     if bool(options.cert) != bool(options.key):
         parser.error('--cert and --key go together')
+    if not options.timeout > 0:
+        parser.error('--timeout must be more than 0')
 
-    handler = functools.partial(Handler, directory=options.site)
-    server = http.server.ThreadingHTTPServer((options.listen, options.port), handler)
-    server.verbose = options.verbose
-    server.isolation = not options.no_isolation
+    raise_open_file_limit()
+    tls = None
     scheme = 'http'
     if options.cert:
-        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-        context.load_cert_chain(options.cert, options.key)
-        server.socket = context.wrap_socket(server.socket, server_side=True)
+        tls = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        tls.load_cert_chain(options.cert, options.key)
         scheme = 'https'
+    server = Server((options.listen, options.port), os.path.abspath(options.site), tls,
+                    options.timeout, not options.no_isolation, options.verbose)
     host, port = server.server_address[:2]
     shown = 'localhost' if host == '127.0.0.1' else host
     print(f'Tipsograph is served at {scheme}://{shown}:{port}/', flush=True)

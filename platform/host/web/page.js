@@ -39,7 +39,7 @@
     sent: 0,           // input events handed to the program
     lastSent: 0,       // performance.now() of the last
     lastDrawn: 0,      // performance.now() of the last frame put on the canvas
-    storage: [],       // what the registry's storage did: [what, detail]
+    storage: [],       // what the registry's storage did: [what, detail(, where)]
     boxes: 0,
     endedByHide: false,
     reportLine: '',    // the report's line under the screen, as the program last gave it
@@ -254,11 +254,15 @@
   box.addEventListener('close', answerBox);
   box.addEventListener('cancel', function (event) { event.preventDefault(); });
 
-  function storageReport(what, detail) {
-    page.storage.push([what, detail]);
+  function storageReport(what, detail, where) {
+    page.storage.push(where === undefined ? [what, detail] : [what, detail, where]);
     if (what === 'aside') {
       say('The stored settings could not be read. They were set aside (as "' + detail +
-          '" in this site\'s storage) and Tipsograph started with its defaults.', false);
+          '" in this site\'s ' + where + ') and Tipsograph started with its defaults.', false);
+    } else if (what === 'unkept') {
+      say('The stored settings could not be read, and this browser has no room to set them ' +
+          'aside: they are left as they are, and Tipsograph runs with its defaults without ' +
+          'saving its log.', false);
     } else if (what === 'failed') {
       say('Tipsograph could not store its settings in this browser: ' + detail, false);
     }

@@ -3,9 +3,15 @@
 // into the file system before main, and stored again at every commit (the
 // rename that puts a new file in place), synchronously, so that whatever the
 // registry has committed survives the tab being closed or the browser being
-// killed. A file that the registry sets aside as unreadable is kept under a
-// name of its own and reported to the page. The bytes are kept as they are,
-// one character a byte.
+// killed. The bytes are kept as they are, one character a byte.
+//
+// A file that the registry sets aside as unreadable is kept under a name of
+// its own, and the stored file is removed only once that copy is whole:
+// in local storage when it has room for a second copy, else in the site's
+// database. Until then the rename fails, so the registry leaves the file
+// as it is and saves nothing over it; once the database holds the copy the
+// file is removed, as another process would move it, and the registry's
+// next save starts a new one. What happens is reported to the page.
 if (!ENVIRONMENT_IS_PTHREAD) {
   Module['preRun'] = Module['preRun'] || [];
   Module['preRun'].push(function () {
@@ -16,6 +22,10 @@ if (!ENVIRONMENT_IS_PTHREAD) {
     var file = folder + '/registry.reg';
     var key = 'tipsograph/registry.reg';
     var asidePrefix = 'tipsograph/aside/';
+    // The database of files set aside that local storage had no room for.
+    var database = 'tipsograph';
+    var asideStore = 'aside';
+    var kNoSpace = 51;  // ENOSPC
     var report = Module['onStorage'] || function () {};
 
     function text(bytes) {
@@ -30,14 +40,77 @@ if (!ENVIRONMENT_IS_PTHREAD) {
       for (var i = 0; i < value.length; ++i) out[i] = value.charCodeAt(i) & 0xff;
       return out;
     }
+    // Null once stored, else why not.
     function put(name, value) {
       try {
         localStorage.setItem(name, value);
-        return true;
+        return null;
       } catch (e) {
-        report('failed', String(e));
-        return false;
+        return String(e);
       }
+    }
+
+    // Stores value under name in the database, then calls done(null), or
+    // done(why) when it is not kept there.
+    function putInDatabase(name, value, done) {
+      var settled = false;
+      function finish(why) {
+        if (settled) return;
+        settled = true;
+        done(why);
+      }
+      try {
+        var opening = indexedDB.open(database, 1);
+        opening.onupgradeneeded = function () { opening.result.createObjectStore(asideStore); };
+        opening.onerror = function () { finish(String(opening.error)); };
+        opening.onblocked = function () { finish('the database is held by another page'); };
+        opening.onsuccess = function () {
+          var db = opening.result;
+          try {
+            var writing = db.transaction(asideStore, 'readwrite', {durability: 'strict'});
+            writing.objectStore(asideStore).put(value, name);
+            writing.oncomplete = function () { db.close(); finish(null); };
+            writing.onerror = writing.onabort = function () {
+              db.close();
+              finish(String(writing.error));
+            };
+          } catch (e) {
+            db.close();
+            finish(String(e));
+          }
+        };
+      } catch (e) {
+        finish(String(e));
+      }
+    }
+
+    function readFile(path) {
+      try {
+        return text(FS.readFile(path));
+      } catch (e) {
+        return null;
+      }
+    }
+
+    function setAside(from, to) {
+      var name = to.substring(to.lastIndexOf('/') + 1);
+      var value = text(FS.readFile(from));
+      var why = put(asidePrefix + name, value);
+      if (why === null) {
+        rename.call(FS, from, to);
+        localStorage.removeItem(key);
+        report('aside', asidePrefix + name, 'local storage');
+        return;
+      }
+      report('unkept', why);
+      putInDatabase(name, value, function (failure) {
+        if (failure !== null) return report('unkept', failure);
+        // Removed only while it is still the file that was kept.
+        if (readFile(file) === value) FS.unlink(file);
+        if (localStorage.getItem(key) === value) localStorage.removeItem(key);
+        report('aside', name, 'database');
+      });
+      throw new FS.ErrnoError(kNoSpace);
     }
 
     FS.mkdirTree(folder);
@@ -46,14 +119,14 @@ if (!ENVIRONMENT_IS_PTHREAD) {
 
     var rename = FS.rename;
     FS.rename = function (from, to) {
+      if (from === file && to !== file) return setAside(from, to);
       rename.call(FS, from, to);
       if (to === file) {
-        if (put(key, text(FS.readFile(file)))) report('committed', file);
-      } else if (from === file) {
-        var name = to.substring(to.lastIndexOf('/') + 1);
-        if (put(asidePrefix + name, text(FS.readFile(to)))) {
-          localStorage.removeItem(key);
-          report('aside', asidePrefix + name);
+        var why = put(key, text(FS.readFile(file)));
+        if (why === null) {
+          report('committed', file);
+        } else {
+          report('failed', why);
         }
       }
     };

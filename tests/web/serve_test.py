@@ -1,0 +1,278 @@
+#!/usr/bin/python3
+"""The web form's server (tools/web/serve.py) against what a network may
+send it: names outside the site's regular files, a thousand clients that
+connect and say nothing, a TLS client that never starts its handshake.
+The server starts with an open-file limit below the crowd, as a login's
+default may be, and must raise it itself; this test raises its own.
+
+    serve_test.py
+"""
+
+import http.client
+import os
+import resource
+import shutil
+import socket
+import ssl
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SERVER = os.path.join(os.path.dirname(os.path.dirname(HERE)), 'tools', 'web', 'serve.py')
+CROWD = 1000
+# The open-file limit the server starts with: below the crowd.
+SERVER_FILES = 256
+# A wait longer than this means it will not come.
+PATIENCE = 60.0
+INDEX = b'<!doctype html><title>site</title>\n'
+
+
+def raise_open_file_limit(needed):
+    soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+    if hard != resource.RLIM_INFINITY and hard < needed:
+        raise AssertionError(f'the open-file limit is {hard}: the crowd needs {needed}')
+    if soft != resource.RLIM_INFINITY and soft < needed:
+        resource.setrlimit(resource.RLIMIT_NOFILE, (needed, hard))
+
+
+def start_server(site, *arguments, fixed_limit=False):
+    """serve.py on a free port of 127.0.0.1; returns the process and its URL.
+    Its open-file limit is SERVER_FILES, a limit it may raise unless fixed."""
+    def low_limit():
+        hard = SERVER_FILES if fixed_limit else resource.getrlimit(resource.RLIMIT_NOFILE)[1]
+        resource.setrlimit(resource.RLIMIT_NOFILE, (SERVER_FILES, hard))
+
+    process = subprocess.Popen([sys.executable, SERVER, site, '--port', '0', *arguments],
+                               stdout=subprocess.PIPE, text=True, preexec_fn=low_limit)
+    line = process.stdout.readline()
+    if '://' not in line:
+        process.kill()
+        raise RuntimeError(f'the server did not start: {line!r}')
+    return process, line.split()[-1].replace('localhost', '127.0.0.1')
+
+
+def stop_server(process):
+    process.terminate()
+    process.wait(timeout=30)
+    process.stdout.close()
+
+
+def make_site(root):
+    """A site with what a careless or hostile folder may hold."""
+    site = os.path.join(root, 'site')
+    outside = os.path.join(root, 'outside')
+    os.makedirs(os.path.join(site, 'assets'))
+    os.makedirs(os.path.join(site, 'empty'))
+    os.makedirs(os.path.join(site, '.git'))
+    os.makedirs(outside)
+    files = {
+        'site/index.html': INDEX,
+        'site/assets/page.js': b'var x = 1;\n',
+        'site/assets/index.html': b'assets\n',
+        'site/empty/readme.txt': b'not listed\n',
+        'site/.env': b'SECRET=1\n',
+        'site/.git/config': b'[core]\n',
+        'outside/secret.txt': b'outside the site\n',
+    }
+    for name, data in files.items():
+        with open(os.path.join(root, name), 'wb') as f:
+            f.write(data)
+    os.symlink('/etc/passwd', os.path.join(site, 'passwd'))
+    os.symlink(outside, os.path.join(site, 'linked'))
+    os.symlink('index.html', os.path.join(site, 'alias.html'))
+    os.mkfifo(os.path.join(site, 'pipe'))
+    return site
+
+
+def get(url, path, context=None):
+    """(status, headers, body) of a GET sent as written, path unchanged."""
+    parts = url.split('/')[2].split(':')
+    if context is None:
+        connection = http.client.HTTPConnection(parts[0], int(parts[1]), timeout=PATIENCE)
+    else:
+        connection = http.client.HTTPSConnection(parts[0], int(parts[1]), timeout=PATIENCE,
+                                                 context=context)
+    try:
+        connection.request('GET', path)
+        response = connection.getresponse()
+        return response.status, response.headers, response.read()
+    finally:
+        connection.close()
+
+
+def port_of(url):
+    return int(url.split('/')[2].split(':')[1])
+
+
+class SiteTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.scratch = tempfile.TemporaryDirectory()
+        cls.site = make_site(cls.scratch.name)
+        cls.server, cls.url = start_server(cls.site)
+
+    @classmethod
+    def tearDownClass(cls):
+        stop_server(cls.server)
+        cls.scratch.cleanup()
+
+    def test_only_the_sites_regular_files_are_served(self):
+        cases = [
+            ('/', 200, INDEX),
+            ('/index.html', 200, INDEX),
+            ('/index.html?build=1#top', 200, INDEX),
+            ('/assets/page.js', 200, b'var x = 1;\n'),
+            ('/assets/', 200, b'assets\n'),
+            ('/assets', 301, None),            # to /assets/
+            ('/empty/', 404, None),            # no listing
+            ('/empty', 404, None),
+            ('/empty/readme.txt', 200, b'not listed\n'),
+            ('/.env', 404, None),
+            ('/.git/config', 404, None),
+            ('/%2egit/config', 404, None),
+            ('/passwd', 404, None),            # a link out of the site
+            ('/linked/secret.txt', 404, None),  # a folder linked from outside
+            ('/alias.html', 404, None),        # a link even to a file of the site
+            ('/pipe', 404, None),              # opened, it would block
+            ('/../outside/secret.txt', 404, None),
+            ('/%2e%2e/outside/secret.txt', 404, None),
+            ('/assets/page.js/', 404, None),
+            ('/index.html%00.js', 404, None),
+            ('/missing', 404, None),
+        ]
+        for path, status, body in cases:
+            with self.subTest(path=path):
+                got, headers, data = get(self.url, path)
+                self.assertEqual(got, status)
+                if body is not None:
+                    self.assertEqual(data, body)
+                if status == 301:
+                    self.assertEqual(headers['Location'], path + '/')
+                for secret in (b'root:', b'outside the site', b'SECRET', b'[core]', b'readme'):
+                    self.assertNotIn(secret, data)
+
+    def test_headers(self):
+        _, headers, _ = get(self.url, '/assets/page.js')
+        self.assertEqual(headers['Content-Type'], 'text/javascript')
+        self.assertEqual(headers['X-Content-Type-Options'], 'nosniff')
+        self.assertNotIn('python', headers['Server'].lower())
+        self.assertEqual(headers['Cross-Origin-Opener-Policy'], 'same-origin')
+        self.assertEqual(headers['Cross-Origin-Embedder-Policy'], 'require-corp')
+        _, headers, _ = get(self.url, '/missing')
+        self.assertEqual(headers['X-Content-Type-Options'], 'nosniff')
+        self.assertNotIn('python', headers['Server'].lower())
+
+        plain, url = start_server(self.site, '--no-isolation')
+        try:
+            status, headers, _ = get(url, '/')
+            self.assertEqual(status, 200)
+            self.assertIsNone(headers['Cross-Origin-Opener-Policy'])
+            self.assertIsNone(headers['Cross-Origin-Embedder-Policy'])
+            self.assertEqual(headers['X-Content-Type-Options'], 'nosniff')
+        finally:
+            stop_server(plain)
+
+
+class SilentClientTest(unittest.TestCase):
+    """Clients that connect and send nothing hold up no one else, and are
+    closed after the server's timeout."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.scratch = tempfile.TemporaryDirectory()
+        cls.site = make_site(cls.scratch.name)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.scratch.cleanup()
+
+    def served_within_a_second(self, url, context=None):
+        start = time.monotonic()
+        status, _, body = get(url, '/', context)
+        elapsed = time.monotonic() - start
+        self.assertEqual((status, body), (200, INDEX))
+        self.assertLess(elapsed, 1.0, f'served in {elapsed:.2f} s')
+
+    def assertClosedByTheServer(self, client, opened, timeout):
+        """Waits for the server to close client, connected at opened: it
+        does, and not before most of its timeout."""
+        client.settimeout(PATIENCE)
+        try:
+            data = client.recv(1)
+        except ConnectionResetError:
+            data = b''
+        elapsed = time.monotonic() - opened
+        self.assertEqual(data, b'')
+        self.assertGreater(elapsed, timeout / 2)
+        client.close()
+
+    def test_a_thousand_idle_clients_beside_a_real_one(self):
+        raise_open_file_limit(CROWD + 256)
+        # With a limit it may raise, the server holds the whole crowd; held
+        # to one below the crowd, it drops the longest silent to make room.
+        for fixed_limit in (False, True):
+            with self.subTest(fixed_limit=fixed_limit):
+                server, url = start_server(self.site, '--timeout', '60',
+                                           fixed_limit=fixed_limit)
+                crowd = []
+                try:
+                    for _ in range(CROWD):
+                        crowd.append(socket.create_connection(('127.0.0.1', port_of(url)),
+                                                              timeout=PATIENCE))
+                    # Accepted in turn, the real one comes after the whole crowd.
+                    self.served_within_a_second(url)
+                    self.served_within_a_second(url)
+                    held = sum(1 for name in os.listdir(f'/proc/{server.pid}/fd'))
+                    if fixed_limit:
+                        self.assertLessEqual(held, SERVER_FILES)
+                    else:
+                        self.assertGreater(held, CROWD)
+                finally:
+                    for client in crowd:
+                        client.close()
+                    stop_server(server)
+
+    def test_an_idle_client_is_closed_after_the_timeout(self):
+        server, url = start_server(self.site, '--timeout', '2')
+        try:
+            opened = time.monotonic()
+            client = socket.create_connection(('127.0.0.1', port_of(url)), timeout=PATIENCE)
+            # Half a request is as silent as none.
+            client.sendall(b'GET / HTTP/1.0\r\n')
+            self.assertClosedByTheServer(client, opened, 2)
+            self.served_within_a_second(url)
+        finally:
+            stop_server(server)
+
+    def test_a_silent_tls_client_holds_up_no_one(self):
+        openssl = shutil.which('openssl')
+        self.assertIsNotNone(openssl, 'openssl is not installed (make setup installs it)')
+        folder = self.scratch.name
+        cert, key = os.path.join(folder, 'cert.pem'), os.path.join(folder, 'key.pem')
+        subprocess.run([openssl, 'req', '-x509', '-newkey', 'ec', '-pkeyopt',
+                        'ec_paramgen_curve:prime256v1', '-nodes', '-days', '1', '-subj',
+                        '/CN=localhost', '-addext', 'subjectAltName=IP:127.0.0.1',
+                        '-keyout', key, '-out', cert],
+                       check=True, capture_output=True, timeout=PATIENCE)
+        server, url = start_server(self.site, '--cert', cert, '--key', key, '--timeout', '3')
+        context = ssl.create_default_context(cafile=cert)
+        try:
+            self.assertTrue(url.startswith('https://'))
+            opened = time.monotonic()
+            silent = socket.create_connection(('127.0.0.1', port_of(url)), timeout=PATIENCE)
+            # A TLS client that starts its handshake and stops.
+            stalled = socket.create_connection(('127.0.0.1', port_of(url)), timeout=PATIENCE)
+            stalled.sendall(b'\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03')
+            self.served_within_a_second(url, context)
+            self.assertClosedByTheServer(silent, opened, 3)
+            self.assertClosedByTheServer(stalled, opened, 3)
+            self.served_within_a_second(url, context)
+        finally:
+            stop_server(server)
+
+
+if __name__ == '__main__':
+    unittest.main(verbosity=2)
