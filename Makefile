@@ -59,7 +59,7 @@ deb: build
 	cd build && cpack -G DEB
 	lintian --allow-root --fail-on error build/tipsograph_*.deb
 
-test: test-plain test-asan test-tsan test-fuzz test-web
+test: test-plain test-asan test-tsan test-fuzz test-web test-windows
 
 test-plain: setup
 	$(call CONFIGURE,build,RelWithDebInfo)
@@ -134,6 +134,13 @@ windows: setup
 	cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64.cmake \
 	  -DCMAKE_BUILD_TYPE=Release -DTIPSOGRAPH_GIFLIB_SOURCE=$(CURDIR)/build-win/third_party/giflib >/dev/null
 	cmake --build build-win -j $(JOBS)
+
+# The Windows form under Wine in Xvfb, against the headless Linux host's
+# frames and stored values.
+test-windows: windows
+	$(call CONFIGURE,build,RelWithDebInfo)
+	cmake --build build -j $(JOBS) --target screenshot
+	bash tests/windows/windows_test.sh build-win build/tools/screenshot/screenshot
 
 # The whole suite on a brand-new minimal Debian 12 (root only): the proof
 # that the set-up above is complete. Not part of `make test`.

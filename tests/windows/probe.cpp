@@ -6,12 +6,16 @@
 //   desktop SCALE  an ordinary window: not topmost, a title bar with the
 //                  window menu, minimise and close, no sizing border or
 //                  maximise; its client area 240 x 320 times SCALE, centred
-//                  on the work area; the program's icon
+//                  on the work area
 //   keepfocus      a window of this program taken to the front stays there
 //                  while Tipsograph is deactivated
 //   minimize       minimises Tipsograph's window
 //   front          exactly one Tipsograph window, not minimised, in front
 //   close          the window's close command, as its close button sends it
+//   resources EXE BACKGROUND SPRITES FONT
+//                  the executable holds the icon, the three images of type
+//                  GIF with these sizes in bytes, and a manifest that makes
+//                  it per-monitor DPI aware
 #include <windows.h>
 
 #include <cstdio>
@@ -76,7 +80,6 @@ int Desktop(HWND window, int scale) {
   const long dx = (frame.left - work.left) - (work.right - frame.right);
   const long dy = (frame.top - work.top) - (work.bottom - frame.bottom);
   if (std::labs(dx) > 1 || std::labs(dy) > 1) return Fail("not centred on the work area");
-  if (GetClassLongPtrW(window, GCLP_HICON) == 0) return Fail("no icon");
   return 0;
 }
 
@@ -99,11 +102,36 @@ int KeepFocus(HWND tipsograph) {
   return front == own ? 0 : Fail("the probe's window lost the foreground");
 }
 
+int Resources(const wchar_t* exe, wchar_t** sizes) {
+  HMODULE module =
+      LoadLibraryExW(exe, nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+  if (module == nullptr) return Fail("cannot open the executable");
+  if (LoadImageW(module, MAKEINTRESOURCEW(101), IMAGE_ICON, 32, 32, 0) == nullptr) {
+    return Fail("no icon 101");
+  }
+  const WORD ids[] = {106, 120, 123};
+  for (int i = 0; i < 3; ++i) {
+    HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(ids[i]), L"GIF");
+    const DWORD size = found != nullptr ? SizeofResource(module, found) : 0;
+    std::printf("GIF %u: %lu bytes\n", ids[i], size);
+    if (found == nullptr || size != DWORD(_wtoi(sizes[i]))) return Fail("an image is missing or of another size");
+  }
+  HRSRC manifest = FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
+  if (manifest == nullptr) return Fail("no manifest");
+  const char* text = static_cast<const char*>(LockResource(LoadResource(module, manifest)));
+  const std::string body(text, SizeofResource(module, manifest));
+  if (body.find("PerMonitorV2") == std::string::npos || body.find("true/pm") == std::string::npos) {
+    return Fail("the manifest does not ask for per-monitor DPI awareness");
+  }
+  return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
   if (argc < 2) return 2;
   const std::wstring command = argv[1];
+  if (command == L"resources" && argc == 6) return Resources(argv[2], argv + 3);
   std::vector<HWND> windows = TipsographWindows();
   if (windows.empty()) return Fail("no Tipsograph window");
   HWND window = windows.front();
