@@ -10,7 +10,7 @@ PACKAGES := build-essential cmake pkg-config clang libclang-rt-14-dev \
 	xvfb xauth xdotool x11-utils x11-apps xfonts-base imagemagick procps \
 	desktop-file-utils appstream librsvg2-bin dpkg-dev file lintian \
 	emscripten python3 chromium chromium-driver python3-selenium \
-	g++-mingw-w64-x86-64-posix wine64 nsis zip
+	g++-mingw-w64-x86-64-posix wine64 nsis zip unzip
 
 SUDO := $(if $(filter 0,$(shell id -u)),,sudo)
 CONFIGURE = cmake -S . -B $(1) -DCMAKE_BUILD_TYPE=$(2) $(3) >/dev/null
@@ -135,9 +135,14 @@ windows: setup
 	  -DCMAKE_BUILD_TYPE=Release -DTIPSOGRAPH_GIFLIB_SOURCE=$(CURDIR)/build-win/third_party/giflib >/dev/null
 	cmake --build build-win -j $(JOBS)
 
+# build-win/Tipsograph-VERSION-windows-x64.zip and the per-user installer
+# build-win/Tipsograph-VERSION-setup.exe (Debian's nsis).
+windows-package: windows
+	cmake --build build-win --target windows_package
+
 # The Windows form under Wine in Xvfb, against the headless Linux host's
 # frames and stored values.
-test-windows: windows
+test-windows: windows-package
 	$(call CONFIGURE,build,RelWithDebInfo)
 	cmake --build build -j $(JOBS) --target screenshot
 	bash tests/windows/windows_test.sh build-win build/tools/screenshot/screenshot

@@ -16,7 +16,9 @@
 //                  the executable holds the icon, the three images of type
 //                  GIF with these sizes in bytes, and a manifest that makes
 //                  it per-monitor DPI aware
+//   shortcut LNK   prints the program a shortcut starts
 #include <windows.h>
+#include <shlobj.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -126,12 +128,31 @@ int Resources(const wchar_t* exe, wchar_t** sizes) {
   return 0;
 }
 
+int Shortcut(const wchar_t* path) {
+  if (FAILED(CoInitialize(nullptr))) return Fail("no COM");
+  IShellLinkW* link = nullptr;
+  IPersistFile* file = nullptr;
+  wchar_t target[MAX_PATH] = {};
+  bool read = SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER,
+                                         IID_IShellLinkW, reinterpret_cast<void**>(&link))) &&
+              SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file))) &&
+              SUCCEEDED(file->Load(path, STGM_READ)) &&
+              SUCCEEDED(link->GetPath(target, MAX_PATH, nullptr, 0)) && target[0] != 0;
+  if (file != nullptr) file->Release();
+  if (link != nullptr) link->Release();
+  CoUninitialize();
+  if (!read) return Fail("cannot read the shortcut");
+  std::printf("%ls\n", target);
+  return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
   if (argc < 2) return 2;
   const std::wstring command = argv[1];
   if (command == L"resources" && argc == 6) return Resources(argv[2], argv + 3);
+  if (command == L"shortcut" && argc == 3) return Shortcut(argv[2]);
   std::vector<HWND> windows = TipsographWindows();
   if (windows.empty()) return Fail("no Tipsograph window");
   HWND window = windows.front();

@@ -15,9 +15,14 @@
 #   load-*    hand-edited registry values load as on Linux: the same frame,
 #             and the same values stored again at the end;
 #   resources the executable holds the icon, the images and the DPI manifest;
-#   imports   the executable imports Windows system DLLs only.
+#   imports   the executable imports Windows system DLLs only;
+#   zip, installer  the package: the zip's files; the installer, silent,
+#             installs for the user with a Start menu entry whose program
+#             runs, and its uninstaller removes all but the user's values.
 #
 #   windows_test.sh BUILD_WIN SCREENSHOT      (exit 77: a tool is missing)
+# BUILD_WIN holds the program, the tests' programs and the package
+# (make windows-package).
 set -u
 win=$(realpath "$1")
 screenshot=$(realpath "$2")
@@ -26,8 +31,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 
 wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver
-for tool in Xvfb xdpyinfo xdotool import convert identify iconv python3 "$wine" "$wineserver" \
-  x86_64-w64-mingw32-objdump; do
+for tool in Xvfb xdpyinfo xdotool import convert identify iconv unzip python3 "$wine" \
+  "$wineserver" x86_64-w64-mingw32-objdump; do
   command -v "$tool" > /dev/null || { echo "skipped: $tool is not installed"; exit 77; }
 done
 export WINEDEBUG=-all
@@ -283,6 +288,77 @@ case_resources() {
     "$(stat -c %s "$r/sprites.gif")" "$(stat -c %s "$r/font.gif")"
 }
 
+# The zip holds the program, its README and the licence text; the program
+# in it is the one built.
+case_zip() {
+  local zip=("$win"/Tipsograph-*-windows-x64.zip)
+  [ -f "${zip[0]}" ] || fail "no zip"
+  mkdir -p "$work/zip" && (cd "$work/zip" && unzip -q "${zip[0]}") || fail "cannot unpack the zip"
+  [ "$(cd "$work/zip" && ls | sort | tr '\n' ' ')" = "LICENSE.txt README.txt tipsograph.exe " ] ||
+    fail "the zip holds: $(cd "$work/zip" && ls | tr '\n' ' ')"
+  cmp -s "$work/zip/tipsograph.exe" "$win/tipsograph.exe" || fail "not the built program"
+  grep -q $'\r$' "$work/zip/README.txt" || fail "the README has no Windows line ends"
+}
+
+# The installer, silent: the program from the Start menu's target runs;
+# the uninstaller removes everything but the user's values.
+case_installer() {
+  local setup=("$win"/Tipsograph-*-setup.exe)
+  [ -f "${setup[0]}" ] || fail "no installer"
+  case_start installer
+  "$wine" "${setup[0]}" /S > "$case_dir/setup.log" 2>&1 || fail "the installer failed"
+  local users=$WINEPREFIX/drive_c/users
+  local folder=("$users"/*/AppData/Local/Programs/Tipsograph)
+  local link=("$users"/*/AppData/Roaming/Microsoft/Windows/"Start Menu"/Programs/Tipsograph.lnk)
+  [ -d "${folder[0]}" ] || fail "nothing installed in the user's programs folder"
+  [ "$(cd "${folder[0]}" && ls | sort | tr '\n' ' ')" = \
+    "LICENSE.txt README.txt tipsograph.exe uninstall.exe " ] ||
+    fail "installed: $(cd "${folder[0]}" && ls | tr '\n' ' ')"
+  [ -f "${link[0]}" ] || fail "no Start menu entry"
+  "$wine" reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tipsograph' \
+    > /dev/null 2>&1 || fail "no uninstall entry"
+
+  local lnk=${link[0]}
+  probe shortcut "Z:${lnk//\//\\}"
+  local target
+  target=$(tr -d '\r' < "$case_dir/probe.out")
+  case "$target" in
+    *'\AppData\Local\Programs\Tipsograph\tipsograph.exe') ;;
+    *) fail "the Start menu entry starts $target" ;;
+  esac
+  TIPSOGRAPH_SCALE=1 "$wine" "$target" > "$case_dir/app.log" 2>&1 &
+  app_pid=$!
+  scale=1
+  for _ in $(seq 200); do
+    wid=$(xdotool search --onlyvisible --name '^Tipsograph$' 2> /dev/null | head -n 1)
+    [ -n "$wid" ] && break
+    sleep 0.05
+  done
+  [ -n "$wid" ] || fail "the installed program showed no window"
+  shoot "$case_dir/wine.png"
+  headless "$case_dir/linux.png" 1
+  same_frame "the installed program's first frame" "$case_dir/wine.png" "$case_dir/linux.png"
+  tap "$close"
+  ended "the installed program's close button"
+  local values
+  values=$(wine_values)
+  [ -n "$values" ] || fail "the installed program stored nothing"
+
+  # The uninstaller runs a copy of itself from the temporary folder and
+  # returns at once: wait for its work to be done.
+  "$wine" "${folder[0]}/uninstall.exe" /S > "$case_dir/uninstall.log" 2>&1 ||
+    fail "the uninstaller failed"
+  for _ in $(seq 200); do
+    [ -e "${folder[0]}" ] || [ -e "$lnk" ] || break
+    sleep 0.1
+  done
+  [ -e "${folder[0]}" ] && fail "the uninstaller left $(ls "${folder[0]}" | tr '\n' ' ')"
+  [ -e "$lnk" ] && fail "the uninstaller left the Start menu entry"
+  "$wine" reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tipsograph' \
+    > /dev/null 2>&1 && fail "the uninstaller left its uninstall entry"
+  [ "$(wine_values)" = "$values" ] || fail "the uninstaller changed the user's values"
+}
+
 case_imports() {
   local dlls
   dlls=$(x86_64-w64-mingw32-objdump -p "$win/tipsograph.exe" | sed -n 's/^\s*DLL Name: //p' |
@@ -318,6 +394,8 @@ run desktop case_desktop
 run calls case_calls
 run imports case_imports
 run resources case_resources
+run zip case_zip
+run installer case_installer
 run load-junk case_load junk '"nbmoment"="4 drinks"' '"data_0"="12:15"' '"data_1"="700/x/1"' \
   '"data_2"="615/12/1 and more"' '"data_3"="630/10/0/9"' '"weight"="82kg"' '"sex"="0 "'
 run load-signs case_load signs '"nbmoment"="+3"' '"data_0"="-30/-4/-1"' '"data_1"="+600/+10/+1"' \
