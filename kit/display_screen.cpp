@@ -32,9 +32,13 @@ HRESULT OpenPanel(HWND window, PanelLayout* layout) {
   return S_OK;
 }
 
-void ClosePanel() { platform::TheDeviceScreen().Close(); }
+void ClosePanel() {
+  platform::TheDeviceScreen().Close();
+}
 
-void PresentPanel(const uint16_t* frame) { platform::TheDeviceScreen().Present(frame); }
+void PresentPanel(const uint16_t* frame) {
+  platform::TheDeviceScreen().Present(frame);
+}
 
 void WindowToPanel(POINT* /*point*/) {}
 

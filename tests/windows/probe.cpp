@@ -12,6 +12,7 @@
 //   minimize       minimises Tipsograph's window
 //   front          exactly one Tipsograph window, not minimised, in front
 //   close          the window's close command, as its close button sends it
+//   resize W H     gives Tipsograph's window a client area of W x H
 //   resources EXE BACKGROUND SPRITES FONT
 //                  the executable holds the icon, the three images of type
 //                  GIF with these sizes in bytes, and a manifest that makes
@@ -71,13 +72,15 @@ int Desktop(HWND window, int scale) {
   GetClientRect(window, &client);
   GetWindowRect(window, &frame);
   SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-  std::printf("style %08lx exstyle %08lx client %ldx%ld frame %ld,%ld-%ld,%ld work %ld,%ld-%ld,%ld\n",
-              style, exStyle, client.right, client.bottom, frame.left, frame.top, frame.right,
-              frame.bottom, work.left, work.top, work.right, work.bottom);
+  std::printf(
+      "style %08lx exstyle %08lx client %ldx%ld frame %ld,%ld-%ld,%ld work %ld,%ld-%ld,%ld\n",
+      style, exStyle, client.right, client.bottom, frame.left, frame.top, frame.right, frame.bottom,
+      work.left, work.top, work.right, work.bottom);
   if (exStyle & WS_EX_TOPMOST) return Fail("the window is topmost");
   if ((style & WS_CAPTION) != WS_CAPTION) return Fail("no title bar");
   if (!(style & WS_SYSMENU) || !(style & WS_MINIMIZEBOX)) return Fail("no window menu or minimise");
-  if (style & (WS_POPUP | WS_THICKFRAME | WS_MAXIMIZEBOX)) return Fail("a popup, sizable or maximisable");
+  if (style & (WS_POPUP | WS_THICKFRAME | WS_MAXIMIZEBOX))
+    return Fail("a popup, sizable or maximisable");
   if (client.right != 240 * scale || client.bottom != 320 * scale) return Fail("client area size");
   const long dx = (frame.left - work.left) - (work.right - frame.right);
   const long dy = (frame.top - work.top) - (work.bottom - frame.bottom);
@@ -99,7 +102,9 @@ int KeepFocus(HWND tipsograph) {
   // Time for Tipsograph's window to see its deactivation and answer it.
   Pump(1000);
   HWND front = GetForegroundWindow();
-  std::printf("foreground %s\n", front == own ? "probe" : front == tipsograph ? "tipsograph" : "other");
+  std::printf("foreground %s\n", front == own          ? "probe"
+                                 : front == tipsograph ? "tipsograph"
+                                                       : "other");
   DestroyWindow(own);
   return front == own ? 0 : Fail("the probe's window lost the foreground");
 }
@@ -116,7 +121,8 @@ int Resources(const wchar_t* exe, wchar_t** sizes) {
     HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(ids[i]), L"GIF");
     const DWORD size = found != nullptr ? SizeofResource(module, found) : 0;
     std::printf("GIF %u: %lu bytes\n", ids[i], size);
-    if (found == nullptr || size != DWORD(_wtoi(sizes[i]))) return Fail("an image is missing or of another size");
+    if (found == nullptr || size != DWORD(_wtoi(sizes[i])))
+      return Fail("an image is missing or of another size");
   }
   HRSRC manifest = FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
   if (manifest == nullptr) return Fail("no manifest");
@@ -169,6 +175,21 @@ int wmain(int argc, wchar_t** argv) {
     if (windows.size() != 1) return Fail("not exactly one window");
     if (IsIconic(window)) return Fail("still minimised");
     return GetForegroundWindow() == window ? 0 : Fail("not in front");
+  }
+  if (command == L"resize" && argc == 4) {
+    RECT client = {};
+    RECT frame = {};
+    GetClientRect(window, &client);
+    GetWindowRect(window, &frame);
+    const int width = _wtoi(argv[2]);
+    const int height = _wtoi(argv[3]);
+    SetWindowPos(window, nullptr, 0, 0, frame.right - frame.left + width - client.right,
+                 frame.bottom - frame.top + height - client.bottom,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    Pump(200);
+    GetClientRect(window, &client);
+    std::printf("client %ldx%ld\n", client.right, client.bottom);
+    return client.right == width && client.bottom == height ? 0 : Fail("not resized");
   }
   if (command == L"close") {
     return PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0) ? 0 : Fail("could not post");

@@ -8,8 +8,9 @@
 #   desktop   at the default scale: an ordinary window, the frames at 2x,
 #             a window of another program keeps the foreground, a second
 #             start restores and raises the first window and ends, the
-#             restored window shows its frame again, the window's close
-#             command ends it and the values are stored;
+#             restored window shows its frame again, a larger window
+#             letterboxes the panel, the window's close command ends it and
+#             the values are stored;
 #   calls     the header set's desktop calls, called as the program calls
 #             them;
 #   load-*    hand-edited registry values load as on Linux: the same frame,
@@ -99,12 +100,12 @@ launch() {
 }
 
 # Clicks panel points "x,y" ... in the middle of the desktop pixels that
-# show them.
+# show them (the panel at ox, oy in the window when those are set).
 tap() {
   local point
   for point in "$@"; do
-    xdotool mousemove --window "$wid" $((${point%,*} * scale + scale / 2)) \
-      $((${point#*,} * scale + scale / 2)) click 1
+    xdotool mousemove --window "$wid" $((${ox:-0} + ${point%,*} * scale + scale / 2)) \
+      $((${oy:-0} + ${point#*,} * scale + scale / 2)) click 1
     sleep 0.1
   done
 }
@@ -233,10 +234,23 @@ case_desktop() {
   shoot "$case_dir/wine2.png"
   same_frame "the restored window" "$case_dir/wine2.png" "$case_dir/linux1.png"
 
+  # A client area larger than the panel: the panel at the largest whole
+  # scale that fits, centred, black around it, and taps land through the
+  # same placement.
+  probe resize 600 700
+  ox=60 oy=30
+  tap "$time_up"
+  shoot "$case_dir/wine3.png"
+  convert "$case_dir/wine3.png" -crop 480x640+60+30 +repage "$case_dir/wine3-panel.png"
+  headless "$case_dir/linux3.png" 2 "$add" "$time_up"
+  same_frame "the letterboxed panel" "$case_dir/wine3-panel.png" "$case_dir/linux3.png"
+  [ "$(convert "$case_dir/wine3.png" -fill black -draw 'rectangle 60,30 539,669' \
+    -format '%[fx:maxima]' info:)" = 0 ] || fail "the margins around the panel are not black"
+
   probe close
   ended "the window's close command"
   mkdir -p "$case_dir/config"
-  CONFIG=$case_dir/config headless "$case_dir/linux-end.png" 1 "$add"
+  CONFIG=$case_dir/config headless "$case_dir/linux-end.png" 1 "$add" "$time_up"
   same_values "$case_dir/config/tipsograph/registry.reg"
 }
 
