@@ -13,6 +13,7 @@
 #             the values are stored;
 #   calls     the header set's desktop calls, called as the program calls
 #             them;
+#   gdi       the kit's GDI output in a window of its own;
 #   load-*    hand-edited registry values load as on Linux: the same frame,
 #             and the same values stored again at the end;
 #   resources the executable holds the icon, the images and the DPI manifest;
@@ -254,6 +255,12 @@ case_desktop() {
   same_values "$case_dir/config/tipsograph/registry.reg"
 }
 
+case_gdi() {
+  case_start gdi
+  "$wine" "$win/windows_gdi_output_test.exe" > "$case_dir/gdi.out" 2>&1 ||
+    fail "the kit's GDI output: $(cat "$case_dir/gdi.out")"
+}
+
 case_calls() {
   case_start calls
   TIPSOGRAPH_SCALE=3 "$wine" "$win/windows_desktop_test.exe" > "$case_dir/calls.out" 2>&1 ||
@@ -406,6 +413,7 @@ run() {
 run frames case_frames
 run desktop case_desktop
 run calls case_calls
+run gdi case_gdi
 run imports case_imports
 run resources case_resources
 run zip case_zip
