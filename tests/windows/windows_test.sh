@@ -71,9 +71,17 @@ fail() {
   exit 1
 }
 
+# Ends the case's Wine and X server as the case's subshell ends, however.
+case_end() {
+  [ -n "${WINEPREFIX:-}" ] && "$wineserver" -k 2> /dev/null
+  [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2> /dev/null
+  wait 2> /dev/null
+}
+
 case_start() {
   case_dir=$work/$1
   mkdir -p "$case_dir"
+  trap case_end EXIT
   xvfb_start "$case_dir" 1024x768x24 2> "$case_dir/xvfb-start.log" ||
     fail "Xvfb did not start: $(cat "$case_dir/xvfb-start.log")"
   cp -a "$work/template" "$case_dir/prefix"
