@@ -119,20 +119,6 @@ tap() {
   done
 }
 
-# The window's picture once it has settled (nothing on the screen moves by
-# itself, so two equal pictures in a row are the settled frame).
-shoot() {
-  local out=$1 previous="" now
-  for _ in $(seq 50); do
-    sleep 0.1
-    import -window "$wid" "$out" 2> /dev/null || fail "could not take a screenshot"
-    now=$(md5sum < "$out")
-    [ "$now" = "$previous" ] && return 0
-    previous=$now
-  done
-  fail "the window did not settle"
-}
-
 # The headless host's frame for the taps "x,y" ... at scale $2, written to
 # $1; with CONFIG set, the Linux program's settings folder for the run.
 headless() {
@@ -143,13 +129,25 @@ headless() {
     fail "the headless screenshot failed"
 }
 
-# Compares in 5-6-5; on a difference both pictures are kept beside the
-# test's output.
-same_frame() {
-  local what=$1 wine_shot=$2 linux_shot=$3 said kept
-  said=$(python3 "$here/same565.py" "$wine_shot" "$linux_shot") && return 0
+# Waits up to 5 s for the window to show the headless host's picture $2,
+# compared in 5-6-5 (with $3, the window's picture cropped to that
+# geometry first); the last picture taken is $shot. On a difference both
+# pictures are kept beside the test's output.
+shots=0
+expect_frame() {
+  local what=$1 linux_shot=$2 crop=${3:-} said="no picture taken" panel kept
+  shots=$((shots + 1))
+  shot=$case_dir/wine$shots.png
+  panel=$shot
+  [ -n "$crop" ] && panel=$case_dir/wine$shots-panel.png
+  for _ in $(seq 50); do
+    sleep 0.1
+    import -window "$wid" "$shot" 2> /dev/null || continue
+    [ -n "$crop" ] && { convert "$shot" -crop "$crop" +repage "$panel" || continue; }
+    said=$(python3 "$here/same565.py" "$panel" "$linux_shot") && return 0
+  done
   kept="${E2E_OUTPUT_DIR:-$PWD}/windows_test_$(basename "$case_dir")"
-  cp "$wine_shot" "$kept-wine.png" 2> /dev/null && cp "$linux_shot" "$kept-linux.png" 2> /dev/null ||
+  cp "$panel" "$kept-wine.png" 2> /dev/null && cp "$linux_shot" "$kept-linux.png" 2> /dev/null ||
     kept="(not kept)"
   fail "$what: not the headless frame: $said (pictures: $kept-*.png)"
 }
@@ -201,18 +199,16 @@ case_frames() {
     "$time_up $time_up $meal $grams_up $add"
     "$weight_up $female $(row_edit 1) $time_down $add $(row_delete 0)"
   )
-  launch 1
-  shoot "$case_dir/wine0.png"
   headless "$case_dir/linux0.png" 1
-  same_frame "the first frame" "$case_dir/wine0.png" "$case_dir/linux0.png"
+  launch 1
+  expect_frame "the first frame" "$case_dir/linux0.png"
   local done_taps=() n=1 taps
   for taps in "${sequences[@]}"; do
     # shellcheck disable=SC2086  # one tap a word
-    tap $taps
     done_taps+=($taps)
-    shoot "$case_dir/wine$n.png"
     headless "$case_dir/linux$n.png" 1 "${done_taps[@]}"
-    same_frame "after tap sequence $n" "$case_dir/wine$n.png" "$case_dir/linux$n.png"
+    tap $taps
+    expect_frame "after tap sequence $n" "$case_dir/linux$n.png"
     n=$((n + 1))
   done
   tap "$close"
@@ -224,15 +220,14 @@ case_frames() {
 
 case_desktop() {
   case_start desktop
+  headless "$case_dir/linux0.png" 2
+  headless "$case_dir/linux1.png" 2 "$add"
+  headless "$case_dir/linux2.png" 2 "$add" "$time_up"
   launch ""
   probe desktop 2
-  shoot "$case_dir/wine0.png"
-  headless "$case_dir/linux0.png" 2
-  same_frame "the first frame at 2x" "$case_dir/wine0.png" "$case_dir/linux0.png"
+  expect_frame "the first frame at 2x" "$case_dir/linux0.png"
   tap "$add"
-  shoot "$case_dir/wine1.png"
-  headless "$case_dir/linux1.png" 2 "$add"
-  same_frame "after a tap at 2x" "$case_dir/wine1.png" "$case_dir/linux1.png"
+  expect_frame "after a tap at 2x" "$case_dir/linux1.png"
 
   probe keepfocus
   probe minimize
@@ -240,8 +235,7 @@ case_desktop() {
   "$wine" "$win/tipsograph.exe" > "$case_dir/second.log" 2>&1 || fail "the second start failed"
   probe front
   # The kit repaints the restored window with the last frame.
-  shoot "$case_dir/wine2.png"
-  same_frame "the restored window" "$case_dir/wine2.png" "$case_dir/linux1.png"
+  expect_frame "the restored window" "$case_dir/linux1.png"
 
   # A client area larger than the panel: the panel at the largest whole
   # scale that fits, centred, black around it, and taps land through the
@@ -249,11 +243,8 @@ case_desktop() {
   probe resize 600 700
   ox=60 oy=30
   tap "$time_up"
-  shoot "$case_dir/wine3.png"
-  convert "$case_dir/wine3.png" -crop 480x640+60+30 +repage "$case_dir/wine3-panel.png"
-  headless "$case_dir/linux3.png" 2 "$add" "$time_up"
-  same_frame "the letterboxed panel" "$case_dir/wine3-panel.png" "$case_dir/linux3.png"
-  [ "$(convert "$case_dir/wine3.png" -fill black -draw 'rectangle 60,30 539,669' \
+  expect_frame "the letterboxed panel" "$case_dir/linux2.png" 480x640+60+30
+  [ "$(convert "$shot" -fill black -draw 'rectangle 60,30 539,669' \
     -format '%[fx:maxima]' info:)" = 0 ] || fail "the margins around the panel are not black"
 
   probe close
@@ -294,12 +285,11 @@ case_load() {
   mkdir -p "$case_dir/config/tipsograph"
   cp "$file" "$case_dir/config/tipsograph/registry.reg"
 
+  CONFIG=$case_dir/config headless "$case_dir/linux.png" 1
   launch 1
-  shoot "$case_dir/wine.png"
+  expect_frame "the loaded log" "$case_dir/linux.png"
   tap "$close"
   ended "the program's close button"
-  CONFIG=$case_dir/config headless "$case_dir/linux.png" 1
-  same_frame "the loaded log" "$case_dir/wine.png" "$case_dir/linux.png"
   same_values "$case_dir/config/tipsograph/registry.reg"
 }
 
@@ -329,8 +319,9 @@ case_zip() {
   grep -q $'\r$' "$work/zip/README.txt" || fail "the README has no Windows line ends"
 }
 
-# The installer, silent: the program from the Start menu's target runs;
-# the uninstaller removes everything but the user's values.
+# The installer, silent: the program from the Start menu's target runs
+# (and ends by Alt+F4, saving its values); the uninstaller removes
+# everything but the user's values.
 case_installer() {
   local setup=("$win"/Tipsograph-*-setup.exe)
   [ -f "${setup[0]}" ] || fail "no installer"
@@ -364,11 +355,11 @@ case_installer() {
     sleep 0.05
   done
   [ -n "$wid" ] || fail "the installed program showed no window"
-  shoot "$case_dir/wine.png"
   headless "$case_dir/linux.png" 1
-  same_frame "the installed program's first frame" "$case_dir/wine.png" "$case_dir/linux.png"
-  tap "$close"
-  ended "the installed program's close button"
+  expect_frame "the installed program's first frame" "$case_dir/linux.png"
+  # Alt+F4 is the window's close command too.
+  xdotool key --window "$wid" alt+F4 2> /dev/null
+  ended "Alt+F4"
   local values
   values=$(wine_values)
   [ -n "$values" ] || fail "the installed program stored nothing"
