@@ -9,7 +9,8 @@ PACKAGES := build-essential cmake pkg-config clang libclang-rt-14-dev \
 	libsdl2-dev libgif-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev \
 	xvfb xauth xdotool x11-utils x11-apps xfonts-base imagemagick procps \
 	desktop-file-utils appstream librsvg2-bin dpkg-dev file lintian \
-	emscripten python3 chromium chromium-driver python3-selenium openssl
+	emscripten python3 chromium chromium-driver python3-selenium openssl \
+	g++-mingw-w64-x86-64-posix wine64 nsis zip unzip
 
 SUDO := $(if $(filter 0,$(shell id -u)),,sudo)
 CONFIGURE = cmake -S . -B $(1) -DCMAKE_BUILD_TYPE=$(2) $(3) >/dev/null
@@ -19,7 +20,7 @@ export UBSAN_OPTIONS ?= print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS ?= halt_on_error=1:second_deadlock_stack=1
 
 .PHONY: setup build run install deb test test-plain test-asan test-tsan test-fuzz test-web \
-	test-fresh web web-run bench bench-web format clean
+	test-fresh web web-run bench bench-web format clean windows test-windows windows-package
 
 # A fresh machine may still be running its own package updates: wait for
 # their lock instead of failing.
@@ -58,7 +59,7 @@ deb: build
 	cd build && cpack -G DEB
 	lintian --allow-root --fail-on error build/tipsograph_*.deb
 
-test: test-plain test-asan test-tsan test-fuzz test-web
+test: test-plain test-asan test-tsan test-fuzz test-web test-windows
 
 test-plain: setup
 	$(call CONFIGURE,build,RelWithDebInfo)
@@ -126,6 +127,27 @@ bench-web: web
 	/usr/bin/python3 bench/web/offline_start.py build-web/site
 	/usr/bin/python3 bench/web/large_store.py build-web/site
 
+# The desktop Windows form, build-win/tipsograph.exe: one static executable
+# cross-built by Debian's MinGW-w64, giflib from Debian's source package as
+# for the web form.
+windows: setup
+	tools/web/giflib_source.sh build-win/third_party
+	cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64.cmake \
+	  -DCMAKE_BUILD_TYPE=Release -DTIPSOGRAPH_GIFLIB_SOURCE=$(CURDIR)/build-win/third_party/giflib >/dev/null
+	cmake --build build-win -j $(JOBS)
+
+# build-win/Tipsograph-VERSION-windows-x64.zip and the per-user installer
+# build-win/Tipsograph-VERSION-setup.exe (Debian's nsis).
+windows-package: windows
+	cmake --build build-win --target windows_package
+
+# The Windows form under Wine in Xvfb, against the headless Linux host's
+# frames and stored values.
+test-windows: windows-package
+	$(call CONFIGURE,build,RelWithDebInfo)
+	cmake --build build -j $(JOBS) --target screenshot
+	bash tests/windows/windows_test.sh build-win build/tools/screenshot/screenshot
+
 # The whole suite on a brand-new minimal Debian 12 (root only): the proof
 # that the set-up above is complete. Not part of `make test`.
 test-fresh:
@@ -144,4 +166,4 @@ format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf build build-asan build-tsan build-fuzz build-web
+	rm -rf build build-asan build-tsan build-fuzz build-web build-win

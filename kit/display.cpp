@@ -1,29 +1,27 @@
 // The display: a back buffer laid out in memory as the panel is scanned, so
-// that a flip is one straight copy to the device screen, and logical views
+// that a flip is one straight copy to its output, and logical views
 // of it for the display mode.
 #include "frame/gapikit.h"
+#include "kit/display_output.h"
 #include "kit/kit_access.h"
-
-#include <platform/device_screen.h>
-#include <platform/resources.h>
 
 #include <algorithm>
 #include <utility>
 
 namespace {
 
-constexpr int32_t kW = platform::kScreenWidth;
-constexpr int32_t kH = platform::kScreenHeight;
+constexpr int32_t kW = kit::kPanelWidth;
+constexpr int32_t kH = kit::kPanelHeight;
 
 // Whether every panel pixel of the layout lies inside a block of
-// kScreenPixels words.
-bool LayoutFits(const platform::ScreenLayout& l) {
+// kPanelPixels words.
+bool LayoutFits(const kit::PanelLayout& l) {
   if (l.xPitch % 2 != 0 || l.yPitch % 2 != 0 || l.origin % 2 != 0) return false;
   const int64_t corners[] = {0, int64_t(kW - 1) * l.xPitch, int64_t(kH - 1) * l.yPitch,
                              int64_t(kW - 1) * l.xPitch + int64_t(kH - 1) * l.yPitch};
   for (int64_t c : corners) {
     int64_t at = l.origin + c;
-    if (at < 0 || at > int64_t(platform::kScreenPixels - 1) * 2) return false;
+    if (at < 0 || at > int64_t(kit::kPanelPixels - 1) * 2) return false;
   }
   // No two pixels on one word: the pitches must span the block.
   int64_t ax = std::llabs(l.xPitch), ay = std::llabs(l.yPitch);
@@ -53,29 +51,17 @@ HRESULT CGapiDisplay::OpenDisplay(HWND window, DWORD flags) {
   if (open_.load()) return GDERR_ALREADYOPEN;
   if ((flags & ~GDDISPLAY_FULLSCREEN) != 0) return GDERR_INVALIDPARAMS;
 
-  WCHAR title[256] = {};
-  if (window != nullptr && GetWindowTextW(window, title, 256) <= 0) title[0] = 0;
-  platform::IconImage icon;
-  if (window != nullptr) {
-    HICON handle = reinterpret_cast<HICON>(GetClassLongPtrW(window, GCLP_HICON));
-    if (handle == nullptr || !platform::DecodeIcon(handle, &icon)) icon = {};
-  }
-  platform::DeviceScreen& screen = platform::TheDeviceScreen();
-  HRESULT r = screen.Open(window, title, icon);
-  // Reaching no screen is an ordinary failure; the kit's display codes keep
-  // their own meanings.
-  if (r == GDERR_INCOMPATIBLEDISPLAY || r == GDERR_DRIVERMISSING) r = E_FAIL;
+  kit::PanelLayout layout = {};
+  const HRESULT r = kit::OpenPanel(window, &layout);
   if (FAILED(r)) return r;
-
-  const platform::ScreenLayout layout = screen.Layout();
   if (!LayoutFits(layout)) {
-    screen.Close();
+    kit::ClosePanel();
     return E_FAIL;
   }
   panelXPitch_ = layout.xPitch;
   panelYPitch_ = layout.yPitch;
   panelOrigin_ = layout.origin;
-  backStorage_.assign(platform::kScreenPixels, 0);
+  backStorage_.assign(kit::kPanelPixels, 0);
   window_ = window;
   flags_ = flags;
   suspended_.store(false);
@@ -108,13 +94,13 @@ HRESULT CGapiDisplay::Flip() {
   if (!open_.load()) return GDERR_NOTOPEN;
   if (suspended_.load()) return S_OK;
   if (lost_.exchange(false)) return GDERR_BACKBUFFERLOST;
-  platform::TheDeviceScreen().Present(backStorage_.data());
+  kit::PresentPanel(backStorage_.data());
   return S_OK;
 }
 
 HRESULT CGapiDisplay::CloseDisplay() {
   if (!open_.load()) return GDERR_NOTOPEN;
-  platform::TheDeviceScreen().Close();
+  kit::ClosePanel();
   DetachAll();
   backStorage_.clear();
   backStorage_.shrink_to_fit();
@@ -141,6 +127,7 @@ HRESULT CGapiDisplay::ResumeDisplay() {
 
 HRESULT CGapiDisplay::DeviceToLogical(POINT* point) {
   if (point == nullptr) return GDERR_INVALIDPARAMS;
+  kit::WindowToPanel(point);
   if (mode_.load() == GDDISPLAYMODE_LANDSCAPE) {
     const LONG panelX = point->x, panelY = point->y;
     point->x = LONG(int64_t(kH - 1) - panelY);

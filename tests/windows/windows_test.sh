@@ -1,0 +1,448 @@
+#!/bin/bash
+# The desktop Windows form under Wine, each case in an X server and a
+# Windows user profile (WINEPREFIX) of its own, all at once:
+#   frames    the first frame and the frames after three tap sequences
+#             equal the headless host's for the same taps (in 5-6-5, at
+#             scale 1), and after the program's own close button the
+#             registry holds what the Linux program stores for those taps;
+#   desktop   at the default scale: an ordinary window, the frames at 2x,
+#             a window of another program keeps the foreground, a second
+#             start restores and raises the first window and ends, the
+#             restored window shows its frame again, a larger window
+#             letterboxes the panel, the window's close command ends it and
+#             the values are stored;
+#   calls     the header set's desktop calls, called as the program calls
+#             them;
+#   gdi       the kit's GDI output in a window of its own;
+#   load-*    hand-edited registry values load as on Linux: the same frame,
+#             and the same values stored again at the end;
+#   resources the executable holds the icon, the images and the DPI manifest;
+#   imports   the executable imports Windows system DLLs only;
+#   zip, installer  the package: the zip's files; the installer, silent,
+#             installs for the user with a Start menu entry whose program
+#             runs, and its uninstaller removes all but the user's values.
+#
+#   windows_test.sh BUILD_WIN SCREENSHOT      (exit 77: a tool is missing)
+# BUILD_WIN holds the program, the tests' programs and the package
+# (make windows-package).
+set -u
+win=$(realpath "$1")
+screenshot=$(realpath "$2")
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/../e2e/xvfb.sh"
+
+wine=/usr/lib/wine/wine64
+wineserver=/usr/lib/wine/wineserver
+for tool in Xvfb xdpyinfo xdotool import convert identify iconv unzip python3 "$wine" \
+  "$wineserver" x86_64-w64-mingw32-objdump; do
+  command -v "$tool" > /dev/null || { echo "skipped: $tool is not installed"; exit 77; }
+done
+export WINEDEBUG=-all
+unset TIPSOGRAPH_SCALE
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/tipsograph-windows.XXXXXX")
+cleanup() {
+  for prefix in "$work"/*/prefix "$work/template"; do
+    [ -d "$prefix" ] && WINEPREFIX=$prefix "$wineserver" -k 2> /dev/null
+  done
+  jobs -p | xargs -r kill 2> /dev/null
+  wait 2> /dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# The controls' middles, in panel pixels.
+add=172,309
+time_up=183,248
+time_down=195,248
+grams_up=183,269
+meal=222,255
+weight_up=108,6
+female=22,11
+close=228,12
+row_edit() { echo "13,$((248 + 9 * $1))"; }
+row_delete() { echo "5,$((248 + 9 * $1))"; }
+
+# ---------------------------------------------------------------------------
+# Inside a case (a subshell): $case_dir, DISPLAY and WINEPREFIX are its own.
+
+fail() {
+  echo "FAIL: $*"
+  exit 1
+}
+
+# Ends the case's Wine and X server as the case's subshell ends, however.
+case_end() {
+  [ -n "${WINEPREFIX:-}" ] && "$wineserver" -k 2> /dev/null
+  [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2> /dev/null
+  wait 2> /dev/null
+}
+
+case_start() {
+  case_dir=$work/$1
+  mkdir -p "$case_dir"
+  trap case_end EXIT
+  xvfb_start "$case_dir" 1024x768x24 2> "$case_dir/xvfb-start.log" ||
+    fail "Xvfb did not start: $(cat "$case_dir/xvfb-start.log")"
+  cp -a "$work/template" "$case_dir/prefix"
+  export WINEPREFIX=$case_dir/prefix
+}
+
+# Starts the program in the background ($app_pid) and waits for its
+# window ($wid). $1: the scale, or "" for the default.
+launch() {
+  if [ -n "$1" ]; then
+    TIPSOGRAPH_SCALE=$1 "$wine" "$win/tipsograph.exe" > "$case_dir/app.log" 2>&1 &
+  else
+    "$wine" "$win/tipsograph.exe" > "$case_dir/app.log" 2>&1 &
+  fi
+  app_pid=$!
+  scale=${1:-2}
+  wid=""
+  for _ in $(seq 200); do
+    wid=$(xdotool search --onlyvisible --name '^Tipsograph$' 2> /dev/null | head -n 1)
+    [ -n "$wid" ] && return 0
+    kill -0 "$app_pid" 2> /dev/null || fail "the program ended before its window appeared"
+    sleep 0.05
+  done
+  fail "no window appeared"
+}
+
+# Clicks panel points "x,y" ... in the middle of the desktop pixels that
+# show them (the panel at ox, oy in the window when those are set).
+tap() {
+  local point
+  for point in "$@"; do
+    xdotool mousemove --window "$wid" $((${ox:-0} + ${point%,*} * scale + scale / 2)) \
+      $((${oy:-0} + ${point#*,} * scale + scale / 2)) click 1
+    sleep 0.1
+  done
+}
+
+# The headless host's frame for the taps "x,y" ... at scale $2, written to
+# $1; with CONFIG set, the Linux program's settings folder for the run.
+headless() {
+  local out=$1 s=$2 args=() point
+  shift 2
+  for point in "$@"; do args+=(--tap "$point"); done
+  "$screenshot" "$out" --scale "$s" "${args[@]}" ${CONFIG:+--config "$CONFIG"} ||
+    fail "the headless screenshot failed"
+}
+
+# Waits up to 5 s for the window to show the headless host's picture $2,
+# compared in 5-6-5 (with $3, the window's picture cropped to that
+# geometry first); the last picture taken is $shot. On a difference both
+# pictures are kept beside the test's output.
+shots=0
+expect_frame() {
+  local what=$1 linux_shot=$2 crop=${3:-} said="no picture taken" panel kept
+  shots=$((shots + 1))
+  shot=$case_dir/wine$shots.png
+  panel=$shot
+  [ -n "$crop" ] && panel=$case_dir/wine$shots-panel.png
+  for _ in $(seq 50); do
+    sleep 0.1
+    import -window "$wid" "$shot" 2> /dev/null || continue
+    [ -n "$crop" ] && { convert "$shot" -crop "$crop" +repage "$panel" || continue; }
+    said=$(python3 "$here/same565.py" "$panel" "$linux_shot") && return 0
+  done
+  kept="${E2E_OUTPUT_DIR:-$PWD}/windows_test_$(basename "$case_dir")"
+  cp "$panel" "$kept-wine.png" 2> /dev/null && cp "$linux_shot" "$kept-linux.png" 2> /dev/null ||
+    kept="(not kept)"
+  fail "$what: not the headless frame: $said (pictures: $kept-*.png)"
+}
+
+# Waits up to 20 s for the program to end and checks its exit status.
+ended() {
+  for _ in $(seq 400); do
+    kill -0 "$app_pid" 2> /dev/null || break
+    sleep 0.05
+  done
+  kill -0 "$app_pid" 2> /dev/null && fail "$1 did not end the program"
+  wait "$app_pid"
+  local status=$?
+  [ "$status" = 0 ] || fail "exit status $status after $1"
+}
+
+# The values under the program's key, one `"name"="text"` line each,
+# sorted: from Wine's registry, and from a Linux registry file.
+wine_values() {
+  "$wine" reg export 'HKCU\Software\Morvel\Tipsograph' "$case_dir/export.reg" /y > /dev/null 2>&1 ||
+    return 0
+  iconv -f UTF-16 -t UTF-8 "$case_dir/export.reg" | tr -d '\r' | grep '^"' | LC_ALL=C sort
+}
+linux_values() {
+  tr -d '\r' < "$1" | grep '^"' | LC_ALL=C sort
+}
+
+same_values() {
+  local wine_side linux_side
+  wine_side=$(wine_values)
+  linux_side=$(linux_values "$1")
+  [ -n "$linux_side" ] || fail "the Linux program stored nothing"
+  [ "$wine_side" = "$linux_side" ] ||
+    fail "$(printf 'stored on Windows:\n%s\non Linux:\n%s' "$wine_side" "$linux_side")"
+}
+
+probe() {
+  "$wine" "$win/windows_probe.exe" "$@" > "$case_dir/probe.out" 2>&1 ||
+    fail "probe $*: $(cat "$case_dir/probe.out")"
+}
+
+# ---------------------------------------------------------------------------
+# The cases.
+
+case_frames() {
+  case_start frames
+  local sequences=(
+    "$add"
+    "$time_up $time_up $meal $grams_up $add"
+    "$weight_up $female $(row_edit 1) $time_down $add $(row_delete 0)"
+  )
+  headless "$case_dir/linux0.png" 1
+  launch 1
+  expect_frame "the first frame" "$case_dir/linux0.png"
+  local done_taps=() n=1 taps
+  for taps in "${sequences[@]}"; do
+    # shellcheck disable=SC2086  # one tap a word
+    done_taps+=($taps)
+    headless "$case_dir/linux$n.png" 1 "${done_taps[@]}"
+    tap $taps
+    expect_frame "after tap sequence $n" "$case_dir/linux$n.png"
+    n=$((n + 1))
+  done
+  tap "$close"
+  ended "the program's close button"
+  mkdir -p "$case_dir/config"
+  CONFIG=$case_dir/config headless "$case_dir/linux-end.png" 1 "${done_taps[@]}"
+  same_values "$case_dir/config/tipsograph/registry.reg"
+}
+
+case_desktop() {
+  case_start desktop
+  headless "$case_dir/linux0.png" 2
+  headless "$case_dir/linux1.png" 2 "$add"
+  headless "$case_dir/linux2.png" 2 "$add" "$time_up"
+  launch ""
+  probe desktop 2
+  expect_frame "the first frame at 2x" "$case_dir/linux0.png"
+  tap "$add"
+  expect_frame "after a tap at 2x" "$case_dir/linux1.png"
+
+  probe keepfocus
+  probe minimize
+  # A second start brings the first copy back and ends.
+  "$wine" "$win/tipsograph.exe" > "$case_dir/second.log" 2>&1 || fail "the second start failed"
+  probe front
+  # The kit repaints the restored window with the last frame.
+  expect_frame "the restored window" "$case_dir/linux1.png"
+
+  # A client area larger than the panel: the panel at the largest whole
+  # scale that fits, centred, black around it, and taps land through the
+  # same placement.
+  probe resize 600 700
+  ox=60 oy=30
+  tap "$time_up"
+  expect_frame "the letterboxed panel" "$case_dir/linux2.png" 480x640+60+30
+  [ "$(convert "$shot" -fill black -draw 'rectangle 60,30 539,669' \
+    -format '%[fx:maxima]' info:)" = 0 ] || fail "the margins around the panel are not black"
+
+  probe close
+  ended "the window's close command"
+  mkdir -p "$case_dir/config"
+  CONFIG=$case_dir/config headless "$case_dir/linux-end.png" 1 "$add" "$time_up"
+  same_values "$case_dir/config/tipsograph/registry.reg"
+}
+
+case_gdi() {
+  case_start gdi
+  "$wine" "$win/windows_gdi_output_test.exe" > "$case_dir/gdi.out" 2>&1 ||
+    fail "the kit's GDI output: $(cat "$case_dir/gdi.out")"
+}
+
+case_calls() {
+  case_start calls
+  TIPSOGRAPH_SCALE=3 "$wine" "$win/windows_desktop_test.exe" > "$case_dir/calls.out" 2>&1 ||
+    fail "the header set's calls: $(cat "$case_dir/calls.out")"
+}
+
+# A registry of hand-edited values (lines of "name"="text"), loaded by the
+# program on Windows and on Linux.
+case_load() {
+  local name=$1
+  shift
+  case_start "load-$name"
+  local file=$case_dir/values.reg
+  {
+    printf 'Windows Registry Editor Version 5.00\n\n'
+    printf '[HKEY_CURRENT_USER\\Software\\Morvel\\Tipsograph]\n'
+    printf '%s\n' "$@"
+  } > "$file"
+  # Wine's reg reads a file without a byte order mark as the ANSI code
+  # page: give it the text as UTF-16, as the desktop's editor writes it.
+  { printf '\xff\xfe'; iconv -f UTF-8 -t UTF-16LE "$file"; } > "$case_dir/values16.reg"
+  "$wine" reg import "$case_dir/values16.reg" > /dev/null 2>&1 || fail "reg import failed"
+  mkdir -p "$case_dir/config/tipsograph"
+  cp "$file" "$case_dir/config/tipsograph/registry.reg"
+
+  CONFIG=$case_dir/config headless "$case_dir/linux.png" 1
+  launch 1
+  expect_frame "the loaded log" "$case_dir/linux.png"
+  tap "$close"
+  ended "the program's close button"
+  same_values "$case_dir/config/tipsograph/registry.reg"
+}
+
+# Seventeen entries for a count over 16.
+many_entries() {
+  local i
+  for i in $(seq 0 16); do echo "\"data_$i\"=\"$((600 + 15 * i))/$((10 + i))/$((i % 2))\""; done
+}
+
+# The icon, the images and the manifest, read from the executable.
+case_resources() {
+  case_start resources
+  local r=$here/../../resources
+  probe resources "Z:${win//\//\\}\\tipsograph.exe" "$(stat -c %s "$r/background.gif")" \
+    "$(stat -c %s "$r/sprites.gif")" "$(stat -c %s "$r/font.gif")"
+}
+
+# The zip holds the program, its README and the licence text; the program
+# in it is the one built.
+case_zip() {
+  local zip=("$win"/Tipsograph-*-windows-x64.zip)
+  [ -f "${zip[0]}" ] || fail "no zip"
+  mkdir -p "$work/zip" && (cd "$work/zip" && unzip -q "${zip[0]}") || fail "cannot unpack the zip"
+  [ "$(cd "$work/zip" && ls | sort | tr '\n' ' ')" = "LICENSE.txt README.txt tipsograph.exe " ] ||
+    fail "the zip holds: $(cd "$work/zip" && ls | tr '\n' ' ')"
+  cmp -s "$work/zip/tipsograph.exe" "$win/tipsograph.exe" || fail "not the built program"
+  grep -q $'\r$' "$work/zip/README.txt" || fail "the README has no Windows line ends"
+}
+
+# The installer, silent: the program from the Start menu's target runs
+# (and ends by Alt+F4, saving its values); the uninstaller removes
+# everything but the user's values.
+case_installer() {
+  local setup=("$win"/Tipsograph-*-setup.exe)
+  [ -f "${setup[0]}" ] || fail "no installer"
+  case_start installer
+  "$wine" "${setup[0]}" /S > "$case_dir/setup.log" 2>&1 || fail "the installer failed"
+  local users=$WINEPREFIX/drive_c/users
+  local folder=("$users"/*/AppData/Local/Programs/Tipsograph)
+  local link=("$users"/*/AppData/Roaming/Microsoft/Windows/"Start Menu"/Programs/Tipsograph.lnk)
+  [ -d "${folder[0]}" ] || fail "nothing installed in the user's programs folder"
+  [ "$(cd "${folder[0]}" && ls | sort | tr '\n' ' ')" = \
+    "LICENSE.txt README.txt tipsograph.exe uninstall.exe " ] ||
+    fail "installed: $(cd "${folder[0]}" && ls | tr '\n' ' ')"
+  [ -f "${link[0]}" ] || fail "no Start menu entry"
+  "$wine" reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tipsograph' \
+    > /dev/null 2>&1 || fail "no uninstall entry"
+
+  local lnk=${link[0]}
+  probe shortcut "Z:${lnk//\//\\}"
+  local target
+  target=$(tr -d '\r' < "$case_dir/probe.out")
+  case "$target" in
+    *'\AppData\Local\Programs\Tipsograph\tipsograph.exe') ;;
+    *) fail "the Start menu entry starts $target" ;;
+  esac
+  TIPSOGRAPH_SCALE=1 "$wine" "$target" > "$case_dir/app.log" 2>&1 &
+  app_pid=$!
+  scale=1
+  for _ in $(seq 200); do
+    wid=$(xdotool search --onlyvisible --name '^Tipsograph$' 2> /dev/null | head -n 1)
+    [ -n "$wid" ] && break
+    sleep 0.05
+  done
+  [ -n "$wid" ] || fail "the installed program showed no window"
+  headless "$case_dir/linux.png" 1
+  expect_frame "the installed program's first frame" "$case_dir/linux.png"
+  # Alt+F4 is the window's close command too.
+  xdotool key --window "$wid" alt+F4 2> /dev/null
+  ended "Alt+F4"
+  local values
+  values=$(wine_values)
+  [ -n "$values" ] || fail "the installed program stored nothing"
+
+  # The uninstaller runs a copy of itself from the temporary folder and
+  # returns at once: wait for its work to be done.
+  "$wine" "${folder[0]}/uninstall.exe" /S > "$case_dir/uninstall.log" 2>&1 ||
+    fail "the uninstaller failed"
+  for _ in $(seq 200); do
+    [ -e "${folder[0]}" ] || [ -e "$lnk" ] || break
+    sleep 0.1
+  done
+  [ -e "${folder[0]}" ] && fail "the uninstaller left $(ls "${folder[0]}" | tr '\n' ' ')"
+  [ -e "$lnk" ] && fail "the uninstaller left the Start menu entry"
+  "$wine" reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tipsograph' \
+    > /dev/null 2>&1 && fail "the uninstaller left its uninstall entry"
+  [ "$(wine_values)" = "$values" ] || fail "the uninstaller changed the user's values"
+}
+
+case_imports() {
+  local dlls
+  dlls=$(x86_64-w64-mingw32-objdump -p "$win/tipsograph.exe" | sed -n 's/^\s*DLL Name: //p' |
+    tr 'a-z' 'A-Z' | sort)
+  [ -n "$dlls" ] || fail "no imports read"
+  local dll
+  for dll in $dlls; do
+    case "$dll" in
+      KERNEL32.DLL | USER32.DLL | GDI32.DLL | ADVAPI32.DLL | MSVCRT.DLL) ;;
+      *) fail "imports $dll" ;;
+    esac
+  done
+}
+
+# ---------------------------------------------------------------------------
+
+start=$(date +%s)
+# One Windows user profile, made once and copied for each case.
+(unset DISPLAY; WINEPREFIX=$work/template "$wine" wineboot -i > "$work/wineboot.log" 2>&1) ||
+  { echo "FAIL: wineboot"; cat "$work/wineboot.log"; exit 1; }
+WINEPREFIX=$work/template "$wineserver" -w
+
+names=()
+run() {
+  local name=$1
+  shift
+  names+=("$name")
+  ("$@") > "$work/$name.out" 2>&1 &
+  eval "pid_${name//-/_}=$!"
+}
+run frames case_frames
+run desktop case_desktop
+run calls case_calls
+run gdi case_gdi
+run imports case_imports
+run resources case_resources
+run zip case_zip
+run installer case_installer
+run load-junk case_load junk '"nbmoment"="4 drinks"' '"data_0"="12:15"' '"data_1"="700/x/1"' \
+  '"data_2"="615/12/1 and more"' '"data_3"="630/10/0/9"' '"weight"="82kg"' '"sex"="0 "'
+run load-signs case_load signs '"nbmoment"="+3"' '"data_0"="-30/-4/-1"' '"data_1"="+600/+10/+1"' \
+  '"data_2"="2147483648/1/1"' '"weight"="-5"' '"sex"="2"'
+run load-missing case_load missing '"nbmoment"="4"' '"data_0"="600/10"' '"data_1"="615"' \
+  '"data_2"=""' '"data_3"="700//1"' '"weight"="heavy"'
+run load-over16 case_load over16 '"nbmoment"="20"' $(many_entries) '"weight"="80"' '"sex"="0"'
+run load-negative case_load negative '"nbmoment"="-2"' '"data_0"="600/10/1"' '"weight"="90"' \
+  '"sex"="1"'
+# Characters beyond the single-byte range: each is read as '?', on Windows
+# as on Linux, and the number before it stands. (The desktop runtime's own
+# conversion would stop there and leave the rest of the previous entry in
+# the buffer: data_1 would read as 615/20/1.)
+run load-wide case_load wide '"nbmoment"="3"' '"data_0"="615/20/1"' '"data_1"="6ā"' \
+  '"data_2"="7ā5/20/1"' '"weight"="8١"' '"sex"="0"'
+
+failed=0
+for name in "${names[@]}"; do
+  pid_var=pid_${name//-/_}
+  if wait "${!pid_var}"; then
+    echo "ok    $name"
+  else
+    echo "FAIL  $name"
+    sed 's/^/      /' "$work/$name.out"
+    failed=1
+  fi
+done
+echo "windows tests: $(($(date +%s) - start)) s"
+exit $failed

@@ -1,0 +1,205 @@
+// The display's output on a desktop: the program's own window, drawn with
+// GDI. A flipped frame that differs from the one shown is kept and the
+// window invalidated; the window's thread paints the kept frame, on every
+// WM_PAINT (a window uncovered or restored shows it again), at the largest
+// whole scale its client area holds, centred, the margins black. Stylus
+// points come in client pixels and go back through the same geometry.
+#include "kit/display_output.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+namespace kit {
+namespace {
+
+// The frame as GDI reads it: 240x320, top down, 16 bits of RGB 5-6-5.
+struct PanelBitmapInfo {
+  BITMAPINFOHEADER header;
+  DWORD masks[3];
+};
+
+PanelBitmapInfo MakeBitmapInfo() {
+  PanelBitmapInfo info = {};
+  info.header.biSize = sizeof(BITMAPINFOHEADER);
+  info.header.biWidth = kPanelWidth;
+  info.header.biHeight = -kPanelHeight;
+  info.header.biPlanes = 1;
+  info.header.biBitCount = 16;
+  info.header.biCompression = BI_BITFIELDS;
+  info.masks[0] = 0xF800;
+  info.masks[1] = 0x07E0;
+  info.masks[2] = 0x001F;
+  return info;
+}
+
+// Where the panel lies in a client area: its scale and top left corner.
+struct Placement {
+  int scale;
+  int left;
+  int top;
+};
+
+Placement PlacementIn(const RECT& client) {
+  const int width = int(client.right - client.left);
+  const int height = int(client.bottom - client.top);
+  const int scale = std::max(1, std::min(width / kPanelWidth, height / kPanelHeight));
+  return {scale, std::max(0, (width - kPanelWidth * scale) / 2),
+          std::max(0, (height - kPanelHeight * scale) / 2)};
+}
+
+struct Output {
+  std::mutex lock;  // shown and hasFrame: the render thread writes them
+  std::vector<uint16_t> shown = std::vector<uint16_t>(kPanelPixels, 0);
+  bool hasFrame = false;
+  // Set and cleared on the window's thread while no frame is presented.
+  std::atomic<HWND> window{nullptr};
+  WNDPROC previous = nullptr;
+};
+
+Output& TheOutput() {
+  static Output output;
+  return output;
+}
+
+void Paint(HWND window, HDC dc) {
+  Output& out = TheOutput();
+  RECT client = {0, 0, 0, 0};
+  GetClientRect(window, &client);
+  const Placement at = PlacementIn(client);
+  const int width = kPanelWidth * at.scale;
+  const int height = kPanelHeight * at.scale;
+  static const PanelBitmapInfo info = MakeBitmapInfo();
+  {
+    std::lock_guard<std::mutex> guard(out.lock);
+    StretchDIBits(dc, at.left, at.top, width, height, 0, 0, kPanelWidth, kPanelHeight,
+                  out.shown.data(), reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS,
+                  SRCCOPY);
+  }
+  // The letterbox.
+  HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+  const RECT margins[] = {
+      {client.left, client.top, client.right, at.top},
+      {client.left, at.top + height, client.right, client.bottom},
+      {client.left, at.top, at.left, at.top + height},
+      {at.left + width, at.top, client.right, at.top + height},
+  };
+  for (const RECT& m : margins) {
+    if (m.right > m.left && m.bottom > m.top) FillRect(dc, &m, black);
+  }
+}
+
+LRESULT CALLBACK PanelWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  Output& out = TheOutput();
+  switch (message) {
+    case WM_PAINT: {
+      PAINTSTRUCT paint;
+      HDC dc = BeginPaint(window, &paint);
+      if (dc != nullptr) {
+        Paint(window, dc);
+        EndPaint(window, &paint);
+      }
+      return 0;
+    }
+    case WM_ERASEBKGND:
+      // The paint covers the whole client area.
+      return 1;
+    case WM_DPICHANGED: {
+      // The panel keeps its whole scale on the new monitor: the client area
+      // keeps its size in pixels, so they stay crisp, and the frame takes
+      // the new monitor's size around it, where the system suggests.
+      RECT client = {0, 0, 0, 0};
+      GetClientRect(window, &client);
+      RECT outer = client;
+      AdjustWindowRectExForDpi(&outer, DWORD(GetWindowLongW(window, GWL_STYLE)), FALSE,
+                               DWORD(GetWindowLongW(window, GWL_EXSTYLE)), HIWORD(wParam));
+      const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
+      SetWindowPos(window, nullptr, suggested->left, suggested->top, outer.right - outer.left,
+                   outer.bottom - outer.top, SWP_NOZORDER | SWP_NOACTIVATE);
+      // The frame the window really has may differ from the estimate: make
+      // up what the client area missed.
+      RECT now = {0, 0, 0, 0};
+      RECT frame = {0, 0, 0, 0};
+      GetClientRect(window, &now);
+      GetWindowRect(window, &frame);
+      const LONG missX = client.right - now.right;
+      const LONG missY = client.bottom - now.bottom;
+      if (missX != 0 || missY != 0) {
+        SetWindowPos(window, nullptr, 0, 0, frame.right - frame.left + missX,
+                     frame.bottom - frame.top + missY, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+      }
+      return 0;
+    }
+    default:
+      return CallWindowProcW(out.previous, window, message, wParam, lParam);
+  }
+}
+
+}  // namespace
+
+HRESULT OpenPanel(HWND window, PanelLayout* layout) {
+  Output& out = TheOutput();
+  if (window == nullptr || !IsWindow(window) || out.window.load() != nullptr) return E_FAIL;
+  SetLastError(0);
+  LONG_PTR previous =
+      SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&PanelWindowProc));
+  if (previous == 0 && GetLastError() != 0) return E_FAIL;
+  {
+    std::lock_guard<std::mutex> guard(out.lock);
+    std::fill(out.shown.begin(), out.shown.end(), uint16_t(0));
+    out.hasFrame = false;
+  }
+  out.previous = reinterpret_cast<WNDPROC>(previous);
+  out.window.store(window);
+  InvalidateRect(window, nullptr, FALSE);
+  *layout = {2, 2 * kPanelWidth, 0};
+  return S_OK;
+}
+
+void ClosePanel() {
+  Output& out = TheOutput();
+  HWND window = out.window.load();
+  if (window == nullptr) return;
+  if (IsWindow(window) &&
+      GetWindowLongPtrW(window, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(&PanelWindowProc)) {
+    SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(out.previous));
+  }
+  out.window.store(nullptr);
+  out.previous = nullptr;
+}
+
+void PresentPanel(const uint16_t* frame) {
+  Output& out = TheOutput();
+  HWND window = out.window.load();
+  if (window == nullptr) return;
+  {
+    std::lock_guard<std::mutex> guard(out.lock);
+    if (out.hasFrame &&
+        std::memcmp(out.shown.data(), frame, kPanelPixels * sizeof(uint16_t)) == 0) {
+      return;
+    }
+    std::memcpy(out.shown.data(), frame, kPanelPixels * sizeof(uint16_t));
+    out.hasFrame = true;
+  }
+  InvalidateRect(window, nullptr, FALSE);
+}
+
+void WindowToPanel(POINT* point) {
+  Output& out = TheOutput();
+  HWND window = out.window.load();
+  if (window == nullptr) return;
+  RECT client = {0, 0, 0, 0};
+  GetClientRect(window, &client);
+  const Placement at = PlacementIn(client);
+  // Floor division: a point in the left or top margin stays off the panel.
+  auto toPanel = [&](LONG v, int origin) {
+    const LONG d = v - origin;
+    return d >= 0 ? d / at.scale : -((-d + at.scale - 1) / at.scale);
+  };
+  point->x = toPanel(point->x, at.left);
+  point->y = toPanel(point->y, at.top);
+}
+
+}  // namespace kit
