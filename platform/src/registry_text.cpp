@@ -70,70 +70,18 @@ bool IsControl(char32_t c) {
 // Checks one line's UTF-8; a null byte or a carriage return inside a line
 // is no text we write or read.
 bool CheckLineText(std::string_view s, std::string* why) {
-  for (size_t i = 0; i < s.size();) {
-    unsigned char b = static_cast<unsigned char>(s[i]);
-    if (b == 0) return *why = "a null byte", false;
-    if (b == '\r') return *why = "a carriage return inside the line", false;
-    if (b < 0x80) {
-      ++i;
-      continue;
-    }
-    size_t length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 ? 2 : 0;
-    if (length == 0 || b > 0xF4 || i + length > s.size()) return *why = "invalid UTF-8", false;
-    char32_t c = b & (0x7F >> length);
-    for (size_t k = 1; k < length; ++k) {
-      unsigned char t = static_cast<unsigned char>(s[i + k]);
-      if ((t & 0xC0) != 0x80) return *why = "invalid UTF-8", false;
-      c = (c << 6) | (t & 0x3F);
-    }
-    bool overlong = (length == 3 && c < 0x800) || (length == 4 && c < 0x10000);
-    if (overlong || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-      return *why = "invalid UTF-8", false;
-    }
-    i += length;
-  }
+  const char* fault = nullptr;
+  const bool utf8 = text::ForEachUtf8CodePoint(s, [&](char32_t c) {
+    if (c == 0) fault = "a null byte";
+    if (c == '\r') fault = "a carriage return inside the line";
+    return fault == nullptr;
+  });
+  if (fault != nullptr) return *why = fault, false;
+  if (!utf8) return *why = "invalid UTF-8", false;
   return true;
 }
 
-// The text has been checked by CheckLineText.
-std::u16string FromUtf8(std::string_view s) {
-  std::u16string out;
-  for (size_t i = 0; i < s.size();) {
-    unsigned char b = static_cast<unsigned char>(s[i]);
-    size_t length = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
-    char32_t c = length == 1 ? b : b & (0x7F >> length);
-    for (size_t k = 1; k < length; ++k)
-      c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-    i += length;
-    if (c >= 0x10000) {
-      c -= 0x10000;
-      out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
-      out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
-    } else {
-      out.push_back(static_cast<char16_t>(c));
-    }
-  }
-  return out;
-}
-
-// Calls f with each code point; false when the UTF-16 is not valid.
-template <typename F>
-bool ForEachCodePoint(std::u16string_view s, F f) {
-  for (size_t i = 0; i < s.size(); ++i) {
-    char32_t c = s[i];
-    if (c >= 0xDC00 && c <= 0xDFFF) return false;
-    if (c >= 0xD800 && c <= 0xDBFF) {
-      if (i + 1 >= s.size() || s[i + 1] < 0xDC00 || s[i + 1] > 0xDFFF) return false;
-      c = 0x10000 + ((c - 0xD800) << 10) + (s[++i] - 0xDC00);
-    }
-    if (!f(c)) return false;
-  }
-  return true;
-}
-
-void PutUtf8(std::string& out, char32_t c) {
-  text::AppendUtf8(out, c);
-}
+using text::ForEachCodePoint;
 
 // The quoted form's body: UTF-8 with '\' and '"' escaped. The text is
 // valid UTF-16 (the callers check).
@@ -141,19 +89,10 @@ std::string Quote(std::u16string_view text) {
   std::string out = "\"";
   ForEachCodePoint(text, [&](char32_t c) {
     if (c == '\\' || c == '"') out.push_back('\\');
-    PutUtf8(out, c);
+    text::AppendUtf8(out, c);
     return true;
   });
   out.push_back('"');
-  return out;
-}
-
-std::string ToUtf8(std::u16string_view text) {
-  std::string out;
-  ForEachCodePoint(text, [&](char32_t c) {
-    PutUtf8(out, c);
-    return true;
-  });
   return out;
 }
 
@@ -175,7 +114,7 @@ bool ParseQuoted(std::string_view s, size_t* pos, std::u16string* out, std::stri
     bytes.push_back(c);
   }
   *pos = p + 1;
-  *out = FromUtf8(bytes);
+  *out = text::Utf16(bytes);
   return true;
 }
 
@@ -254,7 +193,7 @@ bool Utf16ToUtf8(std::string_view bytes, std::string* out, std::string* why) {
   out->clear();
   out->reserve(bytes.size());
   bool ok = ForEachCodePoint(units, [&](char32_t c) {
-    PutUtf8(*out, c);
+    text::AppendUtf8(*out, c);
     return true;
   });
   if (!ok) return *why = "invalid UTF-16", false;
@@ -263,7 +202,7 @@ bool Utf16ToUtf8(std::string_view bytes, std::string* out, std::string* why) {
 
 // The text has been checked as UTF-8 when it was read.
 std::string Utf8ToUtf16Le(std::string_view text) {
-  std::u16string units = FromUtf8(text);
+  std::u16string units = text::Utf16(text);
   std::string out;
   out.reserve(2 + 2 * units.size());
   out += "\xFF\xFE";
@@ -272,16 +211,6 @@ std::string Utf8ToUtf16Le(std::string_view text) {
     out.push_back(static_cast<char>(u >> 8));
   }
   return out;
-}
-
-// The length of a UTF-8 text in UTF-16 units.
-size_t Utf16Length(std::string_view s) {
-  size_t n = 0;
-  for (unsigned char b : s) {
-    if ((b & 0xC0) != 0x80) ++n;  // a lead byte starts a character
-    if (b >= 0xF0) ++n;           // four bytes make a surrogate pair
-  }
-  return n;
 }
 
 }  // namespace
@@ -485,20 +414,20 @@ bool Document::ParseText(std::string whole, std::string* reason) {
       std::u16string path;
       if (ours && slash != std::string_view::npos) {
         std::string_view rest = inner.substr(slash + 1);
-        if (Utf16Length(rest) > kMaxKeyPathUnits) {
+        if (text::Utf16Length(rest) > kMaxKeyPathUnits) {
           return fail(first, "a key path longer than " + std::to_string(kMaxKeyPathUnits));
         }
         for (size_t from = 0;;) {
           size_t end = rest.find('\\', from);
           std::string_view part = rest.substr(from, end - from);
           if (part.empty()) return fail(first, "an empty key name");
-          if (Utf16Length(part) > kMaxKeyNameUnits) {
+          if (text::Utf16Length(part) > kMaxKeyNameUnits) {
             return fail(first, "a key name longer than " + std::to_string(kMaxKeyNameUnits));
           }
           if (end == std::string_view::npos) break;
           from = end + 1;
         }
-        path = Fold(FromUtf8(rest));
+        path = Fold(text::Utf16(rest));
       }
       current = nullptr;
       section = Section::kIgnored;
@@ -741,7 +670,7 @@ bool Document::Apply(const std::vector<Edit>& edits, Document* result, bool* cha
     Terminate(out, eol_);
     if (!out.empty() && !EndsWithBlankLine(out)) out += eol_;
     out +=
-        "[" + std::string(kHive) + (key.path.empty() ? "" : "\\" + ToUtf8(key.path)) + "]" + eol_;
+        "[" + std::string(kHive) + (key.path.empty() ? "" : "\\" + text::Utf8(key.path)) + "]" + eol_;
     for (const auto& [name, value] : key.values) out += FormatValueLine(name, value, eol_);
     out += eol_;
   }

@@ -20,12 +20,28 @@ void AppendUtf8(std::string& out, char32_t c) {
   }
 }
 
+void AppendUtf16(std::u16string& out, char32_t c) {
+  if (c >= 0x10000) {
+    c -= 0x10000;
+    out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
+    out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+  } else {
+    out.push_back(static_cast<char16_t>(c));
+  }
+}
+
 std::string Utf8(const WCHAR* text) {
+  if (text == nullptr) return {};
+  return Utf8(std::u16string_view(text));
+}
+
+std::string Utf8(std::u16string_view text) {
   std::string out;
-  if (text == nullptr) return out;
-  for (size_t i = 0; text[i] != 0; ++i) {
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
     char32_t c = text[i];
-    if (c >= 0xD800 && c <= 0xDBFF && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+        text[i + 1] <= 0xDFFF) {
       c = 0x10000 + ((c - 0xD800) << 10) + (char32_t(text[i + 1]) - 0xDC00);
       ++i;
     } else if (c >= 0xD800 && c <= 0xDFFF) {
@@ -34,6 +50,33 @@ std::string Utf8(const WCHAR* text) {
     AppendUtf8(out, c);
   }
   return out;
+}
+
+std::u16string Utf16(std::string_view text) {
+  std::u16string out;
+  out.reserve(text.size());
+  while (!text.empty()) {
+    size_t used = 0;
+    const bool whole = ForEachUtf8CodePoint(text, [&](char32_t c) {
+      AppendUtf16(out, c);
+      used += c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+      return true;
+    });
+    if (whole) break;
+    // The sequence at `used` is not UTF-8: one byte of it becomes U+FFFD.
+    out.push_back(u'\xFFFD');
+    text.remove_prefix(used + 1);
+  }
+  return out;
+}
+
+size_t Utf16Length(std::string_view text) {
+  size_t n = 0;
+  for (unsigned char b : text) {
+    if ((b & 0xC0) != 0x80) ++n;  // a lead byte starts a character
+    if (b >= 0xF0) ++n;           // four bytes make a surrogate pair
+  }
+  return n;
 }
 
 }  // namespace platform::text

@@ -444,6 +444,11 @@ TEST_F(RegistryTest, UnreadableFileIsSetAsideNotOverwritten) {
       "REGEDIT4\n\n" + key + "\"a\"=\"1\"\n",
       header + key + "\"a\"=\"\xC3\x28\"\n",         // invalid UTF-8
       header + key + "\"a\"=\"caf\xC0\xA9\"\n",      // overlong UTF-8
+      header + key + "\"a\"=\"\xE0\x80\xAF\"\n",       // overlong in three bytes
+      header + key + "\"a\"=\"\xED\xA0\x80\"\n",       // a surrogate in UTF-8
+      header + key + "\"a\"=\"\xF4\x90\x80\x80\"\n",   // past U+10FFFF
+      header + key + "\"a\"=\"\xF0\x9F\x8D\"\n",       // cut short
+      header + key + "\"a\"=\"\x80\"\n",               // a stray continuation
       header + key + "\"a\"=\"x\\n\"\n",             // an escape the format lacks
       header + key + "\"a\"=\"open\n",               // no closing quote
       header + key + "\"a\"=hex:1g,00\n",            // not hex
