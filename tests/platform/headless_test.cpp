@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/private_folder.h"
+
 namespace platform {
 namespace {
 
@@ -282,17 +284,11 @@ TEST_F(HeadlessScreenTest, EveryRotationReadsBackInPortrait) {
 
 class TempDir {
  public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "headless-XXXXXX").string();
-    path_ = mkdtemp(pattern.data()) ? pattern : "";
-  }
-  ~TempDir() {
-    if (!path_.empty()) std::filesystem::remove_all(path_);
-  }
   const std::string& path() const { return path_; }
 
  private:
-  std::string path_;
+  testsupport::PrivateFolder folder_{"headless"};
+  std::string path_ = folder_.str();
 };
 
 TEST_F(HeadlessScreenTest, PngHoldsTheFrameScaled) {

@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/private_folder.h"
 #include "support/scoped_env.h"
 
 extern char** environ;
@@ -109,21 +110,18 @@ ino_t InodeOf(const std::string& path) {
 class RegistryBatchTest : public ::testing::Test {
  public:  // the rows of a table set up through it
   void SetUp() override {
-    std::string pattern = ::testing::TempDir() + "registry-batch-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
     configHome_.emplace("XDG_CONFIG_HOME", root_);
     std::filesystem::create_directories(Folder());
   }
   void TearDown() override {
     RegFlushKey(HKEY_CURRENT_USER);
     configHome_.reset();
-    std::filesystem::remove_all(root_);
   }
   std::string Folder() const { return root_ + "/tipsograph"; }
   std::string File() const { return Folder() + "/registry.reg"; }
 
-  std::string root_;
+  testsupport::PrivateFolder folder_{"registry-batch"};
+  const std::string root_ = folder_.str();
   std::optional<testsupport::ScopedEnv> configHome_;
 };
 

@@ -26,6 +26,9 @@
 
 #include <gtest/gtest.h>
 
+#include "support/private_folder.h"
+#include "support/scoped_env.h"
+
 extern char** environ;
 
 namespace {
@@ -135,13 +138,8 @@ Cost StartAndSave(const std::string& config, const std::string& errPath) {
 
 class RegistryCostTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = ::testing::TempDir() + "registry-cost-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(root_); }
-  std::string root_;
+  testsupport::PrivateFolder folder_{"registry-cost"};
+  const std::string root_ = folder_.str();
 };
 
 TEST_F(RegistryCostTest, HostileFilesUnderTheCapCostLittleToStartAndSaveWith) {
@@ -251,8 +249,7 @@ TEST_F(RegistryCostTest, HostileFilesUnderTheCapCostLittleToStartAndSaveWith) {
 // One burst of many new values and keys, committed at once: the batch is
 // applied to the text in one pass, not replayed value by value.
 TEST_F(RegistryCostTest, ABurstOfManyValuesCommitsInOnePass) {
-  std::string saved = std::getenv("XDG_CONFIG_HOME") ? std::getenv("XDG_CONFIG_HOME") : "";
-  setenv("XDG_CONFIG_HOME", root_.c_str(), 1);
+  testsupport::ScopedEnv config("XDG_CONFIG_HOME", root_);
   auto cpu = [] {
     rusage usage{};
     getrusage(RUSAGE_THREAD, &usage);
@@ -285,7 +282,6 @@ TEST_F(RegistryCostTest, ABurstOfManyValuesCommitsInOnePass) {
   std::string text = ReadFile(root_ + "/tipsograph/registry.reg");
   EXPECT_NE(text.find("[HKEY_CURRENT_USER\\Software\\Burst\\k199]\n\"v0\"=dword:00004dbc\n"),
             std::string::npos);
-  setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/private_folder.h"
 #include "support/scoped_env.h"
 
 namespace {
@@ -92,16 +93,10 @@ Got Get(const std::u16string& name, const WCHAR* key = kKey) {
 
 class RegistryTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = ::testing::TempDir() + "registry-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-    configHome_.emplace("XDG_CONFIG_HOME", root_);
-  }
+  void SetUp() override { configHome_.emplace("XDG_CONFIG_HOME", root_); }
   void TearDown() override {
     RegFlushKey(HKEY_CURRENT_USER);  // nothing of this test goes to the next one's file
     configHome_.reset();
-    std::filesystem::remove_all(root_);
   }
 
   std::string Folder() const { return root_ + "/tipsograph"; }
@@ -138,7 +133,8 @@ class RegistryTest : public ::testing::Test {
     return names;
   }
 
-  std::string root_;
+  testsupport::PrivateFolder folder_{"registry-test"};
+  const std::string root_ = folder_.str();
   std::optional<testsupport::ScopedEnv> configHome_;
 };
 

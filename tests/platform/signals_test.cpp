@@ -11,13 +11,14 @@
 #include <string>
 
 #include "helpers/child_process.h"
+#include "support/private_folder.h"
 #include "support/scoped_env.h"
 
 namespace {
 
 TEST(Signals, EachBecomesTheCloseCommandOfTheMainWindow) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "signals-XXXXXX").string();
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  testsupport::PrivateFolder folder("signals");
+  const std::string pattern = folder.str();
   {
     testsupport::ScopedEnv runtime("XDG_RUNTIME_DIR", pattern);
     for (int number : {SIGTERM, SIGINT, SIGHUP}) {
@@ -34,26 +35,13 @@ TEST(Signals, EachBecomesTheCloseCommandOfTheMainWindow) {
   }
   // the window was destroyed the normal way: nothing left published
   EXPECT_TRUE(std::filesystem::is_empty(pattern + "/tipsograph"));
-  std::filesystem::remove_all(pattern);
 }
 
 // A private runtime folder for the helper's window, removed after.
 class RuntimeFolder {
- public:
-  RuntimeFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "signals-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-    setenv("XDG_RUNTIME_DIR", path_.c_str(), 1);
-  }
-  ~RuntimeFolder() {
-    unsetenv("XDG_RUNTIME_DIR");
-    std::filesystem::remove_all(path_);
-  }
-  RuntimeFolder(const RuntimeFolder&) = delete;
-  RuntimeFolder& operator=(const RuntimeFolder&) = delete;
-
  private:
-  std::string path_;
+  testsupport::PrivateFolder folder_{"signals"};
+  testsupport::ScopedEnv runtime_{"XDG_RUNTIME_DIR", folder_.str()};
 };
 
 struct BoxProcess {

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "support/private_folder.h"
 #include "support/child_process.h"
 #include "support/small_tmpfs.h"
 
@@ -105,16 +106,7 @@ std::string OldPicture() {
 // The tools as a user runs them, each with a temporary folder of its own.
 class PictureTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "tipsograph-picture-test-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-    fs::create_directory(temporary());
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
-  }
+  void SetUp() override { fs::create_directory(temporary()); }
 
   fs::path temporary() const { return root_ / "tmp"; }
 
@@ -133,7 +125,8 @@ class PictureTest : public ::testing::Test {
     return testsupport::RunChild(request);
   }
 
-  fs::path root_;
+  testsupport::PrivateFolder folder_{"tipsograph-picture-test"};
+  const fs::path root_ = folder_.path();
 };
 
 TEST_F(PictureTest, ANewPictureReplacesTheOldOneWholeAndALinkStaysALink) {

@@ -30,6 +30,7 @@
 #include "ReportFormat.h"
 #include "estimator/Report.h"
 #include "estimator/TipsographApp.h"
+#include "support/private_folder.h"
 #include "support/app_fixture.h"
 
 extern char** environ;
@@ -58,9 +59,6 @@ std::string ReadFile(const fs::path& path) {
 class ReportCliTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "tipsograph-report-test-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
     fs::create_directories(config() / "tipsograph");
     fs::create_directory(runtime());
     fs::permissions(runtime(), fs::perms::owner_all, fs::perm_options::replace);
@@ -70,8 +68,6 @@ class ReportCliTest : public ::testing::Test {
       kill(pid, SIGKILL);
       waitpid(pid, nullptr, 0);
     }
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
   }
 
   fs::path config() const { return config_.empty() ? root_ / "config" : config_; }
@@ -153,7 +149,8 @@ class ReportCliTest : public ::testing::Test {
     return Finish(pid, "report");
   }
 
-  fs::path root_;
+  testsupport::PrivateFolder folder_{"tipsograph-report-test"};
+  const fs::path root_ = folder_.path();
   fs::path config_;  // empty: root_/config
   std::set<pid_t> running_;
 };

@@ -6,32 +6,23 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <sstream>
 #include <string>
 
 #include <unistd.h>
 #include <windows.h>
 
+#include "support/private_folder.h"
 #include "support/scoped_env.h"
 
 namespace testsupport {
 
 class TempConfigHome {
  public:
-  TempConfigHome() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "tipsograph-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    dir_ = pattern;
-    env_.emplace("XDG_CONFIG_HOME", dir_.string());
-  }
-  ~TempConfigHome() {
-    RegFlushKey(HKEY_CURRENT_USER);  // what the test wrote goes to its own folder
-    env_.reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-  }
+  TempConfigHome() = default;
+  // What the test wrote goes to its own folder, before the variable is put
+  // back and the folder removed.
+  ~TempConfigHome() { RegFlushKey(HKEY_CURRENT_USER); }
   TempConfigHome(const TempConfigHome&) = delete;
   TempConfigHome& operator=(const TempConfigHome&) = delete;
 
@@ -48,8 +39,9 @@ class TempConfigHome {
   }
 
  private:
-  std::filesystem::path dir_;
-  std::optional<ScopedEnv> env_;
+  PrivateFolder folder_;
+  std::filesystem::path dir_ = folder_.path();
+  ScopedEnv env_{"XDG_CONFIG_HOME", dir_.string()};
 };
 
 }  // namespace testsupport
