@@ -369,7 +369,6 @@ void AcceptAll(int listening, HWND window, std::deque<Exchange>* exchanges) {
 }
 
 void Listen() {
-  platform::KeepProcessSignalsAway();
   Published& p = P();
   std::deque<Exchange> exchanges;
   for (;;) {
@@ -538,7 +537,7 @@ void Publish(HWND window) {
     }
     p.listening = true;
     std::atexit(RemoveAtExit);
-    std::thread(Listen).detach();
+    platform::StartServiceThread(Listen);
   }
   p.entries.push_back({window, path, fd, getpid(), false});
   WakeListener();
