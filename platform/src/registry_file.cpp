@@ -159,12 +159,11 @@ bool StaleTemporaries(const std::string& folder, const std::string& base, bool r
   return any;
 }
 
-// Whether this user may replace the file: write permission for the
-// effective ids, and a write bit at all (which even the superuser heeds).
-// The owner's write bit alone says nothing of a file of another user's.
+// Whether this user may replace the file: write permission for this user,
+// and a write bit at all (which even the superuser heeds). The owner's
+// write bit alone says nothing of a file of another user's.
 bool MayReplace(const std::string& path, const struct stat& info) {
-  return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0 &&
-         faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+  return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0 && access(path.c_str(), W_OK) == 0;
 }
 
 // A write that would make a file larger than the process may (ulimit -f)
