@@ -233,11 +233,15 @@ TEST_F(RunTest, FirstFrameGetsNoFlagsAndTheLoopPacesOnTheTimer) {
 // starts: the run ends the normal way before the first frame.
 TEST_F(RunTest, ACloseAskedForDuringTheStartEndsTheRunBeforeAnyFrame) {
   const std::vector<std::pair<const char*, std::function<void(ScriptedApp&)>>> asks = {
-      {"RequestQuit in OnInit", [](ScriptedApp& a) { a.onInit = [](ScriptedApp& b) {
-         b.RequestQuit();
-         return HRESULT(0);
-       }; }},
-      {"close command in OnCreateSurfaces", [](ScriptedApp& a) {
+      {"RequestQuit in OnInit",
+       [](ScriptedApp& a) {
+         a.onInit = [](ScriptedApp& b) {
+           b.RequestQuit();
+           return HRESULT(0);
+         };
+       }},
+      {"close command in OnCreateSurfaces",
+       [](ScriptedApp& a) {
          a.onCreateSurfaces = [](ScriptedApp& b, int) {
            SendMessageW(b.hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
            return HRESULT(0);

@@ -208,9 +208,10 @@ void Sweep(bool headless, bool heldUp) {
   for (int run = 0; run < kRuns; ++run) {
     const int number = kSignals[run % 3];
     const auto delay = kSpan * run / (kRuns - 1);
-    SCOPED_TRACE("run " + std::to_string(run) + ", signal " + std::to_string(number) + " after " +
-                 std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(delay).count()) +
-                 " us");
+    SCOPED_TRACE(
+        "run " + std::to_string(run) + ", signal " + std::to_string(number) + " after " +
+        std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(delay).count()) +
+        " us");
     std::string root = (std::filesystem::temp_directory_path() / "early-XXXXXX").string();
     ASSERT_NE(mkdtemp(root.data()), nullptr);
     std::filesystem::create_directories(root + "/config/tipsograph");

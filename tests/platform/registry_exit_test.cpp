@@ -363,8 +363,7 @@ TEST_F(ExitSaveTest, TheExitSaveIsOneReplacementOfTheFile) {
 std::unique_ptr<Helper> StartCommand(const std::string& config,
                                      const std::vector<std::string>& arguments,
                                      const std::string& errPath, const BeforeExec& before = {}) {
-  return std::make_unique<Helper>(arguments,
-                                  std::vector<std::string>{"XDG_CONFIG_HOME=" + config},
+  return std::make_unique<Helper>(arguments, std::vector<std::string>{"XDG_CONFIG_HOME=" + config},
                                   errPath, before);
 }
 
