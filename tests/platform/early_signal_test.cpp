@@ -214,6 +214,9 @@ void Sweep(bool headless, bool heldUp) {
         " us");
     std::string root = (std::filesystem::temp_directory_path() / "early-XXXXXX").string();
     ASSERT_NE(mkdtemp(root.data()), nullptr);
+    // gone however the run ends
+    std::unique_ptr<std::string, void (*)(std::string*)> removed(
+        &root, [](std::string* path) { std::filesystem::remove_all(*path); });
     std::filesystem::create_directories(root + "/config/tipsograph");
     ASSERT_EQ(mkdir((root + "/run").c_str(), 0700), 0);
     ASSERT_EQ(mkdir((root + "/run/tipsograph").c_str(), 0700), 0);
@@ -250,7 +253,6 @@ void Sweep(bool headless, bool heldUp) {
           << "status " << status;
     }
     peer.reset();
-    std::filesystem::remove_all(root);
     if (::testing::Test::HasFatalFailure()) return;
   }
   // Some runs were signalled with the handlers in place, or the sweep shows
