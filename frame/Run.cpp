@@ -22,6 +22,11 @@ HRESULT CFrameApp::Run() {
   // The constructor has recorded why the events are missing.
   if (threadDoneEvent == nullptr || suspendedEvent == nullptr) return E_FAIL;
 
+  // Cleared once, here: a close asked for during the start (a hook's
+  // RequestQuit, the close command handled before the loop) stays asked
+  // for, and the render thread then ends before its first frame.
+  quitRequested = 0;
+
   HWND running = FindWindowW(windowClassName, config.appName);
   if (running != nullptr) {
     SetForegroundWindow(reinterpret_cast<HWND>(reinterpret_cast<ULONG_PTR>(running) | 1));
@@ -46,7 +51,6 @@ HRESULT CFrameApp::Run() {
     return result;
   }
 
-  quitRequested = 0;
   suspendPending = 0;
   EventModify(threadDoneEvent, EVENT_RESET);
   EventModify(suspendedEvent, EVENT_RESET);

@@ -10,6 +10,10 @@
 // The record is a page shared with the forked processes: a process that
 // forks after the box was closed sees that and ends at once, before it can
 // show anything.
+//
+// A close is for good: a box that comes up after the program was asked to
+// end (a signal before the box, even before the window) is closed as it
+// comes, so that no box waits for a click that the signal has answered.
 #include <pthread.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -40,6 +44,7 @@ static_assert(std::atomic<int>::is_always_lock_free && std::atomic<pid_t>::is_al
 
 Shared* g_shared = nullptr;  // set before the first box, kept for the process
 std::atomic<int> g_boxes{0};
+bool g_closedForGood = false;  // under Lock(): CloseBoxes has been called
 std::atomic<pid_t> g_program{0};
 
 std::mutex& Lock() {
@@ -91,6 +96,7 @@ void KillChild(pid_t pid) {
 
 BoxScope::BoxScope() {
   std::lock_guard<std::mutex> lock(Lock());
+  closedAlready_ = g_closedForGood;
   if (g_shared == nullptr) {
     void* page =
         mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
@@ -100,7 +106,7 @@ BoxScope::BoxScope() {
   }
   if (g_boxes.load() == 0) {
     g_program.store(getpid());
-    g_shared->closing.store(0);
+    g_shared->closing.store(g_closedForGood ? 1 : 0);
     g_shared->used.store(0);
     for (auto& pid : g_shared->pids) pid.store(0);
   }
@@ -120,6 +126,7 @@ bool BoxScope::Closed() const {
 
 bool CloseBoxes() {
   std::lock_guard<std::mutex> lock(Lock());
+  g_closedForGood = true;
   if (g_boxes.load() == 0) return false;
   // Before the record is read: a process that records itself later sees
   // this and ends by itself.

@@ -41,16 +41,19 @@ class BoxScope {
   BoxScope(const BoxScope&) = delete;
   BoxScope& operator=(const BoxScope&) = delete;
 
-  // CloseBoxes was called while this box was up.
+  // CloseBoxes was called while this box was up, or before.
   bool Closed() const;
+  // CloseBoxes was called before this box: it is not to be shown at all.
+  bool ClosedAlready() const { return closedAlready_; }
 
  private:
   bool active_ = false;
+  bool closedAlready_ = false;
 };
 
 // Any thread: ends the processes of every box that is up, as the box's OK
-// would, and makes any process forked for them from now on end at once.
-// False when no box is up.
+// would, and makes any process forked for them from now on end at once;
+// every box from now on is closed as it comes. False when no box is up.
 bool CloseBoxes();
 
 }  // namespace platform::host

@@ -233,6 +233,11 @@ class SdlScreen final : public DeviceScreen {
     std::string utf8Title = host::Utf8(title);
     std::string utf8Text = host::Utf8(text);
     host::BoxScope box;
+    if (box.ClosedAlready()) {
+      // the program was asked to end before the box: it is not shown, only said
+      std::fprintf(stderr, "%s: %s\n", utf8Title.c_str(), utf8Text.c_str());
+      return;
+    }
     if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, utf8Title.c_str(), utf8Text.c_str(),
                                  sdlWindow_) != 0 &&
         !box.Closed()) {

@@ -34,6 +34,7 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -369,7 +370,6 @@ void AcceptAll(int listening, HWND window, std::deque<Exchange>* exchanges) {
 }
 
 void Listen() {
-  platform::KeepProcessSignalsAway();
   Published& p = P();
   std::deque<Exchange> exchanges;
   for (;;) {
@@ -505,6 +505,80 @@ std::string QueryFor(LPCWSTR className, LPCWSTR windowName) {
   return request;
 }
 
+// One entry asked during a search, on a socket that never blocks.
+struct Search {
+  enum class State { Connecting, Sending, Reading, Done };
+
+  explicit Search(std::string entry) : path(std::move(entry)), address(path) {}
+  Search(const Search&) = delete;
+  Search& operator=(const Search&) = delete;
+  ~Search() {
+    if (fd >= 0) close(fd);
+  }
+
+  bool Start() {
+    if (!address.Ok()) return false;
+    fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) return false;
+    Connect();
+    return state != State::Done;
+  }
+
+  short Events() const {
+    if (state == State::Sending) return POLLOUT;
+    if (state == State::Reading) return POLLIN;
+    return 0;
+  }
+
+  // Takes the next step; true once the entry has answered.
+  bool Advance(short revents, const std::string& request) {
+    if (state == State::Connecting) return Connect(), false;
+    if (state == State::Done || revents == 0) return false;
+    if (state == State::Sending) {
+      ssize_t n = send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
+      if (n < 0 && (errno == EINTR || errno == EAGAIN)) return false;
+      if (n <= 0) return Finish(), false;
+      sent += size_t(n);
+      if (sent == request.size()) state = State::Reading;
+      return false;
+    }
+    ssize_t n = recv(fd, &reply, 1, 0);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return false;
+    Finish();
+    return n == 1;
+  }
+
+  std::string path;
+  Address address;  // kept: a long path's address holds its folder open
+  int fd = -1;
+  State state = State::Connecting;
+  size_t sent = 0;
+  char reply = 0;
+
+ private:
+  void Connect() {
+    if (connect(fd, address.Get(), address.Size()) == 0) {
+      // the other end must be the same user, like the one it answers
+      if (PeerTrusted(fd)) {
+        state = State::Sending;
+      } else {
+        Finish();
+      }
+      return;
+    }
+    const int error = errno;
+    if (error == EAGAIN || error == EINTR) return;  // a full backlog: tried again
+    // nobody listens: the process that made it is gone
+    if (error == ECONNREFUSED) unlink(path.c_str());
+    Finish();
+  }
+  void Finish() {
+    state = State::Done;
+    if (fd >= 0) close(fd);
+    fd = -1;
+  }
+};
+
 }  // namespace
 
 void Publish(HWND window) {
@@ -538,7 +612,7 @@ void Publish(HWND window) {
     }
     p.listening = true;
     std::atexit(RemoveAtExit);
-    std::thread(Listen).detach();
+    platform::StartServiceThread(Listen);
   }
   p.entries.push_back({window, path, fd, getpid(), false});
   WakeListener();
@@ -579,23 +653,38 @@ HWND FindRemote(LPCWSTR className, LPCWSTR windowName) {
   std::sort(names.begin(), names.end());
   const std::string own = std::to_string(getpid()) + "-";
   const std::string request = QueryFor(className, windowName);
+  // Every entry is asked at once, and the whole search has one deadline: a
+  // crowd of peers that never answer costs it that much in all, and hides
+  // no window that does answer.
+  const Clock::time_point deadline = Clock::now() + kExchangeTime;
+  std::vector<std::unique_ptr<Search>> asked;
   for (const std::string& name : names) {
     if (name.compare(0, own.size(), own) == 0) continue;  // ours were searched already
     std::string path = folder + "/" + name;
     if (!OurSocket(path)) continue;
-    char reply = 0;
-    switch (Ask(path, request, &reply)) {
-      case Reach::Answered:
-        if (reply == '1') return RemoteHandleFor(path);
-        break;
-      case Reach::Stale:
-        unlink(path.c_str());
-        break;
-      case Reach::Unavailable:
-        break;
-    }
+    auto search = std::make_unique<Search>(std::move(path));
+    if (search->Start()) asked.push_back(std::move(search));
   }
-  return nullptr;
+  HWND found = nullptr;
+  while (found == nullptr && !asked.empty() && Clock::now() < deadline) {
+    std::vector<pollfd> polled;
+    bool waitingForRoom = false;
+    for (auto& s : asked) {
+      waitingForRoom |= s->state == Search::State::Connecting;
+      polled.push_back({s->fd, s->Events(), 0});
+    }
+    // A full backlog is tried again every few milliseconds.
+    int timeout = MillisecondsLeft(deadline);
+    if (waitingForRoom) timeout = std::min(timeout, 5);
+    int n = poll(polled.data(), polled.size(), timeout);
+    if (n < 0 && errno != EINTR) break;
+    for (size_t i = 0; i < asked.size() && found == nullptr; ++i) {
+      Search& s = *asked[i];
+      if (s.Advance(polled[i].revents, request) && s.reply == '1') found = RemoteHandleFor(s.path);
+    }
+    std::erase_if(asked, [](const auto& s) { return s->state == Search::State::Done; });
+  }
+  return found;
 }
 
 bool ActivateRemote(HWND window) {

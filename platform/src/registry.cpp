@@ -92,7 +92,6 @@ LONG CommitLocked(Registry& registry) {
 // The committing thread: commits a batch once it has been quiet long
 // enough, or has waited the longest a batch may.
 void Committer() {
-  platform::KeepProcessSignalsAway();
   Registry& registry = TheRegistry();
   std::unique_lock<std::mutex> lock(registry.mutex);
   for (;;) {
@@ -181,7 +180,7 @@ void AddEdit(Registry& registry, const Location& where, Edit edit) {
   InstallHooks(registry);
   if (!registry.committer && !registry.forked) {
     registry.committer = true;
-    std::thread(Committer).detach();
+    platform::StartServiceThread(Committer);
   }
   registry.changed.notify_all();
 }

@@ -125,16 +125,29 @@ pid_t TemporaryOwner(const char* name, const std::string& base) {
 
 // Temporaries that a process left when it died while saving: ours by their
 // name, and their process gone. Anything else in the folder is not ours.
-void RemoveStaleTemporaries(const std::string& folder, const std::string& base) {
+// Removes them (under the lock, which every writer holds while its
+// temporary exists) or only says whether there are any.
+bool StaleTemporaries(const std::string& folder, const std::string& base, bool remove) {
   DIR* dir = opendir(folder.c_str());
-  if (dir == nullptr) return;
+  if (dir == nullptr) return false;
+  bool any = false;
   while (dirent* entry = readdir(dir)) {
     pid_t owner = TemporaryOwner(entry->d_name, base);
     if (owner != 0 && owner != getpid() && kill(owner, 0) != 0 && errno == ESRCH) {
+      any = true;
+      if (!remove) break;
       unlinkat(dirfd(dir), entry->d_name, 0);
     }
   }
   closedir(dir);
+  return any;
+}
+
+// Whether this user may replace the file: write permission for this user,
+// and a write bit at all (which even the superuser heeds). The owner's
+// write bit alone says nothing of a file of another user's.
+bool MayReplace(const std::string& path, const struct stat& info) {
+  return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0 && access(path.c_str(), W_OK) == 0;
 }
 
 // Writes a temporary in the target's folder and renames it over the target,
@@ -142,12 +155,12 @@ void RemoveStaleTemporaries(const std::string& folder, const std::string& base) 
 // its owner may not write to is not replaced.
 bool SaveAtomically(const std::string& target, const std::string& bytes, std::string* why) {
   struct stat info {};
-  if (stat(target.c_str(), &info) == 0 && (info.st_mode & S_IWUSR) == 0) {
-    return *why = "the file is read-only", false;
+  if (stat(target.c_str(), &info) == 0 && !MayReplace(target, info)) {
+    return *why = "the file is read-only to this user", false;
   }
   std::string folder = FolderOf(target);
   std::string base = BaseOf(target);
-  RemoveStaleTemporaries(folder, base);
+  StaleTemporaries(folder, base, true);
   return files::ReplaceWhole(target, folder + "/" + TemporaryName(base), bytes, 0600, 0600, why);
 }
 
@@ -218,6 +231,18 @@ void Store::Select(const Location& where) {
   if (where.file == path_) return;
   Forget();
   path_ = where.file;
+  // A temporary that a writer killed in the middle of a save left beside
+  // the file goes at the first look, not at the next save that changes
+  // the file, which may be far off. The lock is taken (and its file made)
+  // only when there is one.
+  std::string target;
+  std::string why;
+  if (!files::FollowLinks(path_, &target, &why)) return;
+  const std::string folder = FolderOf(target);
+  const std::string base = BaseOf(target);
+  if (!StaleTemporaries(folder, base, false)) return;
+  Lock lock;
+  if (lock.Acquire(where)) StaleTemporaries(folder, base, true);
 }
 
 bool Store::Current() const {

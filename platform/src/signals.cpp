@@ -1,6 +1,8 @@
 // SIGINT, SIGTERM and SIGHUP become the close command of the main window,
-// so the program ends the normal way. The handler only writes the signal's
-// number to a pipe; a small thread reads it and posts the message.
+// so the program ends the normal way, whenever they come once the handlers
+// are in place: before the window (the close waits for it), during the
+// start, while a box is up or before it comes. The handler only writes the
+// signal's number to a pipe; a small thread reads it and posts the message.
 #include <platform/signals.h>
 
 #include "kernel.h"
@@ -11,6 +13,8 @@
 #include <platform/device_screen.h>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -33,39 +37,92 @@ void OnSignal(int number) {
   errno = saved;
 }
 
+using Clock = std::chrono::steady_clock;
+
+// How long a close kept for a window that is not made yet waits for it, and
+// how long an ending program has for its exit once its last save is done.
+constexpr auto kWindowTime = std::chrono::seconds(5);
+constexpr auto kExitTime = std::chrono::seconds(1);
+
 // With no window left to close, the program is already ending: the signal
 // waits for the registry's final commit (it takes milliseconds, and a save
-// is never cut between two values), then does what it does to any process.
-// A process that does not get there in time has what it changed committed
-// as it stands, and then ends.
+// is never cut between two values), and a program that then ends by itself
+// ends with its own status. A process that does not get there in time has
+// what it changed committed as it stands, and then the signal does what it
+// does to any process.
 void EndByDefault(int number) {
-  if (!registry::AwaitFinalCommit(std::chrono::seconds(5))) registry::CommitPending();
+  if (registry::AwaitFinalCommit(std::chrono::seconds(5))) {
+    std::this_thread::sleep_for(kExitTime);
+  } else {
+    registry::CommitPending();
+  }
   signal(number, SIG_DFL);
+  // This thread keeps the signal away; here it takes it itself.
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, number);
+  pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
   raise(number);
 }
 
-// A message box that is up closes as its OK would, and the program goes on
-// to its normal end.
-bool CloseBox() {
-  return CloseMessageBoxes();
+// The next signal's number, or 0 when the deadline (if any) passed first;
+// -1 when the pipe is gone.
+int NextSignal(const Clock::time_point* deadline) {
+  for (;;) {
+    int timeout = -1;
+    if (deadline != nullptr) {
+      auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now()).count();
+      timeout = left > 0 ? static_cast<int>(left) : 0;
+    }
+    pollfd p{g_pipe[0], POLLIN, 0};
+    int n = poll(&p, 1, timeout);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return -1;
+    if (n == 0) return 0;
+    unsigned char byte = 0;
+    ssize_t got = read(g_pipe[0], &byte, 1);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return -1;
+    return byte;
+  }
 }
 
+// Each signal closes the box that is up (and any that comes later) as its
+// OK would, and is the main window's close command. Before the program has
+// a window, the close is kept for the first it makes; a program that makes
+// none in time (stuck in its start) ends by the signal's default action.
 void Watch() {
-  platform::KeepProcessSignalsAway();
+  int kept = 0;  // the signal whose close waits for a window
+  Clock::time_point keptUntil;
   for (;;) {
-    unsigned char byte = 0;
-    ssize_t n = read(g_pipe[0], &byte, 1);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    const bool boxClosed = CloseBox();
-    HWND main;
+    int number = NextSignal(kept != 0 ? &keptUntil : nullptr);
+    if (number < 0) return;
+    if (number == 0) {
+      bool waiting;
+      {
+        kernel::Guard guard;
+        waiting = window::CloseKept();
+      }
+      if (waiting) EndByDefault(kept);
+      kept = 0;
+      continue;
+    }
+    window::CloseRequest request;
     {
       kernel::Guard guard;
-      main = window::MainWindow();
+      request = window::RequestClose();
     }
-    if (main == nullptr || !PostMessageW(main, WM_SYSCOMMAND, SC_CLOSE, 0)) {
-      if (boxClosed) continue;  // the program goes on from the box to its end
-      EndByDefault(byte);
+    const bool boxClosed = CloseMessageBoxes();
+    switch (request) {
+      case window::CloseRequest::Posted:
+        break;
+      case window::CloseRequest::Kept:
+        if (kept == 0) keptUntil = Clock::now() + kWindowTime;
+        kept = number;
+        break;
+      case window::CloseRequest::NothingLeft:
+        if (!boxClosed) EndByDefault(number);  // else the program goes on from the box to its end
+        break;
     }
   }
 }
@@ -77,7 +134,11 @@ void Install() {
   std::call_once(once, [] {
     if (pipe2(g_pipe, O_CLOEXEC) != 0) return;
     fcntl(g_pipe[1], F_SETFL, fcntl(g_pipe[1], F_GETFL) | O_NONBLOCK);
-    std::thread(Watch).detach();
+    // ThreadSanitizer makes a thread's signal state at its first blocking
+    // call, and loses a signal that comes while it makes it: the thread that
+    // takes the signals (this one) has it made before any can come.
+    poll(nullptr, 0, 0);
+    platform::StartServiceThread(Watch);
     for (int number : {SIGINT, SIGTERM, SIGHUP}) {
       struct sigaction previous {};
       sigaction(number, nullptr, &previous);

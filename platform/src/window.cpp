@@ -27,6 +27,8 @@ struct Tables {
   uintptr_t nextSerial = 0x1000;
   HWND foreground = nullptr;
   HWND focus = nullptr;
+  bool madeTopLevel = false;  // the program has made a top-level window
+  bool closeKept = false;     // a close asked for before that, for the first one
 };
 
 Tables& T() {
@@ -161,6 +163,31 @@ void Activate(HWND handle, bool raiseHost) {
   Deliver(handle, WM_ACTIVATE, WA_ACTIVE, reinterpret_cast<LPARAM>(previous));
 }
 
+namespace {
+
+// The close command, posted to a window of the program (under the lock).
+bool PostClose(const Window& window) {
+  auto thread = platform::kernel::FindThread(window.thread);
+  if (!thread) return false;
+  MSG message{window.handle, WM_SYSCOMMAND, SC_CLOSE, 0, GetTickCount(), {0, 0}};
+  platform::kernel::Enqueue(*thread, message);
+  return true;
+}
+
+}  // namespace
+
+CloseRequest RequestClose() {
+  HWND main = MainWindow();
+  if (main != nullptr && PostClose(*Find(main))) return CloseRequest::Posted;
+  if (T().madeTopLevel) return CloseRequest::NothingLeft;
+  T().closeKept = true;
+  return CloseRequest::Kept;
+}
+
+bool CloseKept() {
+  return T().closeKept;
+}
+
 void ResetAll() {
   std::vector<HWND> published;
   {
@@ -170,6 +197,8 @@ void ResetAll() {
     T().classes.clear();
     T().foreground = nullptr;
     T().focus = nullptr;
+    T().madeTopLevel = false;
+    T().closeKept = false;
   }
   for (HWND window : published) instance::Unpublish(window);
 }
@@ -223,6 +252,8 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
                      int y, int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
                      LPVOID parameter) {
   auto window = std::make_shared<Window>();
+  bool firstTopLevel = false;
+  bool tookClose = false;
   {
     Guard guard;
     auto c = FindClass(className);
@@ -251,6 +282,13 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
     window->rect = {x, y, x + (width > 0 ? width : 0), y + (height > 0 ? height : 0)};
     window->handle = NewHandle();
     T().windows.emplace(reinterpret_cast<uintptr_t>(window->handle), window);
+    if (parent == nullptr) {
+      firstTopLevel = !T().madeTopLevel;
+      T().madeTopLevel = true;
+      // a close asked for before the program had a window is this one's
+      tookClose = T().closeKept && PostClose(*window);
+      if (tookClose) T().closeKept = false;
+    }
   }
   HWND handle = window->handle;
 
@@ -271,6 +309,8 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
     // refused by its own procedure: the window never existed
     Guard guard;
     T().windows.erase(reinterpret_cast<uintptr_t>(handle));
+    if (firstTopLevel) T().madeTopLevel = false;
+    if (tookClose) T().closeKept = true;
     for (DWORD id : {window->thread}) {
       if (auto thread = platform::kernel::FindThread(id))
         std::erase_if(thread->queue, [handle](const MSG& m) { return m.hwnd == handle; });

@@ -70,6 +70,17 @@ HWND CreateSystemWindow(LPCWSTR className, const RECT& rect, bool visible);
 // own thread; raiseHost also brings the host window to the front.
 void Activate(HWND window, bool raiseHost);
 
+// The close of the program asked for from outside it (a signal), under
+// the kernel lock. It is posted to the main window as its close command;
+// before the program has made one it is kept, and the first top-level
+// window the program makes finds it in its queue. Once the program's
+// windows are gone it has nothing to close.
+enum class CloseRequest { Posted, Kept, NothingLeft };
+CloseRequest RequestClose();
+// A close that RequestClose kept is still waiting for its window (under the
+// kernel lock).
+bool CloseKept();
+
 // Drops every window and class without sending anything (test reset).
 void ResetAll();
 

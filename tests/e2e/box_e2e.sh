@@ -4,7 +4,10 @@
 # program shows the box and ends once it is closed. SIGINT, SIGTERM and
 # SIGHUP close the box as its OK would: the program goes on to its normal
 # end, exits with 0, keeps the stored log, and leaves no process behind.
-# SIGKILL of the program takes the box's process and window with it.
+# SIGKILL of the program takes the box's process and window with it. A
+# signal that comes before the box, swept over the first 100 ms of a start,
+# ends the program within a second all the same, and no box comes up: the
+# exit is 0 with the log kept once the program catches the signal.
 #
 #   box_e2e.sh TIPSOGRAPH      (exit 77: a tool is missing)
 set -u
@@ -81,6 +84,52 @@ for signal in INT TERM HUP; do
   [ "$(e2e_value weight)/$(e2e_value sex)" = 82/0 ] || fail "the person was not kept on SIG$signal"
   grep -q "Could not open display" "$work/app-$signal.log" &&
     fail "the closed box was reported as one that could not be shown"
+done
+
+# Whether process $1 catches signal number $2 (its handler is in place).
+catches() {
+  local mask
+  mask=$(sed -n 's/^SigCgt:[[:space:]]*//p' "/proc/$1/status" 2> /dev/null)
+  [ -n "$mask" ] && (((0x$mask >> ($2 - 1)) & 1))
+}
+
+# Waits up to a second for $1 to end; its status is then in $e2e_status.
+ended_within_a_second() {
+  for _ in $(seq 100); do
+    ended "$1" && break
+    sleep 0.01
+  done
+  ended "$1" || return 1
+  wait "$1"
+  e2e_status=$?
+}
+
+# The processes of the session whose leader was $1.
+session_left() { ps -e -o sid=,pid= | awk -v sid="$1" '$1 == sid { print $2 }'; }
+
+signals=(TERM INT HUP)
+numbers=(15 2 1)
+for run in $(seq 0 11); do
+  signal=${signals[run % 3]}
+  delay=$(printf '0.%03d' $((run * 9)))
+  echo "$stored" > "$registry"
+  # in a session of its own, so that every process of its box can be found
+  env --default-signal=INT,TERM,HUP setsid "$app" > "$work/early-$run.log" 2>&1 &
+  app_pid=$!
+  e2e_pids+=("$app_pid")
+  sleep "$delay"
+  catches "$app_pid" "${numbers[run % 3]}" && caught=1 || caught=0
+  kill -"$signal" "$app_pid"
+  ended_within_a_second "$app_pid" ||
+    fail "SIG$signal $delay s after the start did not end the program within a second"
+  if [ "$caught" = 1 ]; then
+    [ "$e2e_status" = 0 ] || fail "exit code $e2e_status after SIG$signal $delay s after the start"
+    [ "$(e2e_log | tr '\n' ' ')" = "1 600/30/0 " ] ||
+      fail "the log was not kept on SIG$signal $delay s after the start"
+  fi
+  within no_boxes || fail "a box stayed up after SIG$signal $delay s after the start"
+  left() { [ -z "$(session_left "$app_pid")" ]; }
+  within left || fail "processes $(session_left "$app_pid") left after SIG$signal $delay s after the start"
 done
 
 launch KILL

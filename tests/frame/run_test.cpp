@@ -228,6 +228,45 @@ TEST_F(RunTest, FirstFrameGetsNoFlagsAndTheLoopPacesOnTheTimer) {
   EXPECT_EQ(fakekit::Count("SetDisplayMode(1)"), 1);
 }
 
+// A close asked for while the run starts (a hook's RequestQuit, the close
+// command handled before the loop) is not forgotten when the render thread
+// starts: the run ends the normal way before the first frame.
+TEST_F(RunTest, ACloseAskedForDuringTheStartEndsTheRunBeforeAnyFrame) {
+  const std::vector<std::pair<const char*, std::function<void(ScriptedApp&)>>> asks = {
+      {"RequestQuit in OnInit",
+       [](ScriptedApp& a) {
+         a.onInit = [](ScriptedApp& b) {
+           b.RequestQuit();
+           return HRESULT(0);
+         };
+       }},
+      {"close command in OnCreateSurfaces",
+       [](ScriptedApp& a) {
+         a.onCreateSurfaces = [](ScriptedApp& b, int) {
+           SendMessageW(b.hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+           return HRESULT(0);
+         };
+       }},
+  };
+  for (const auto& [name, arrange] : asks) {
+    SCOPED_TRACE(name);
+    fakekit::Reset();
+    ScriptedApp app(TestConfig());
+    app.onFrame = [](ScriptedApp& a, int, DWORD) {
+      a.RequestQuit();
+      return 0;
+    };
+    arrange(app);
+    // Only a close asked for during the start can end this run: without
+    // one it would run until the first frame asks.
+    EXPECT_EQ(app.Run(), 0);
+    EXPECT_EQ(app.frames, 0);
+    Calls tail = fakekit::CallsAmong(kCleanUp);
+    EXPECT_EQ(tail, kCleanUp);
+    UnregisterClassW(u"FrameTest WndCls", TestConfig().instance);
+  }
+}
+
 TEST_F(RunTest, SkippedFramesStillFlip) {
   ScriptedApp app(TestConfig());
   app.onFrame = [](ScriptedApp& a, int index, DWORD) {

@@ -10,7 +10,9 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -211,6 +213,36 @@ TEST_F(Instance, SilentPeersNeitherHideTheWindowNorStayConnected) {
       close(fd);
     }
   }
+}
+
+// Entries of the same user that take connections and never answer (a
+// process stopped, or hung): the whole search has one deadline, whatever
+// their number, and a window that answers behind them is still found.
+TEST_F(Instance, SilentEntriesCostTheSearchOneDeadlineAndHideNoWindow) {
+  ASSERT_EQ(mkdir(Folder().c_str(), 0700), 0);
+  std::vector<int> silent;
+  for (int i = 0; i < 20; ++i) {
+    // "0-..." sorts before any process's entry
+    const std::string path = Folder() + "/0-" + std::to_string(1000 + i);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(path.size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(fd, 8), 0);
+    silent.push_back(fd);
+  }
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(FindWindowW(u"Nobody", u"Nobody"), nullptr);
+  auto took = std::chrono::steady_clock::now() - start;
+  // one deadline of a second, not one per entry (20 s)
+  EXPECT_LT(took, std::chrono::seconds(3));
+
+  Child first({"window", "Behind", "Behind"});
+  ASSERT_TRUE(first.Expect("ready"));
+  EXPECT_NE(FindWindowW(u"Behind", u"Behind"), nullptr);
+  for (int fd : silent) close(fd);
 }
 
 TEST_F(Instance, DrippingPeerIsDroppedAtItsDeadline) {

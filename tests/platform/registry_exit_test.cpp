@@ -9,6 +9,8 @@
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
+#include <grp.h>
+#include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -22,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
@@ -353,6 +356,76 @@ TEST_F(ExitSaveTest, TheExitSaveIsOneReplacementOfTheFile) {
   close(watch);
   EXPECT_EQ(replaced, 1);
   EXPECT_EQ(ReadFile(File()), LogText("new-log"));
+}
+
+// The helper's run of one command with the fixture's folders, as another
+// process of the user's.
+std::unique_ptr<Helper> StartCommand(const std::string& config,
+                                     const std::vector<std::string>& arguments,
+                                     const std::string& errPath, const BeforeExec& before = {}) {
+  return std::make_unique<Helper>(arguments, std::vector<std::string>{"XDG_CONFIG_HOME=" + config},
+                                  errPath, before);
+}
+
+// A save that a writer was killed in the middle of leaves its temporary
+// beside the file. The next start that looks at the file removes it, under
+// the registry's lock, even when it saves nothing; a living writer's
+// temporary and the user's own files named like one stay.
+TEST_F(ExitSaveTest, AStartRemovesADeadWritersTemporaryUnderTheLock) {
+  PutOld(LogText("old-log"));
+  const std::string dead = Folder() + "/registry.reg.tmp-999999999-0123456789abcdef";
+  const std::string living = Folder() + "/registry.reg.tmp-1-0123456789abcdef";  // pid 1 lives
+  const std::string mine = Folder() + "/registry.reg.tmp-mine";
+  for (const std::string& path : {dead, living, mine}) WriteFile(path, "half a save");
+
+  // Another writer holds the lock: the temporary is not touched meanwhile.
+  int lock = open((File() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(lock, 0);
+  ASSERT_EQ(flock(lock, LOCK_EX), 0);
+  auto reader = StartCommand(config_, {"get", "nbmoment"}, ErrPath());
+  usleep(300000);
+  EXPECT_TRUE(std::filesystem::exists(dead)) << "removed while another writer held the lock";
+  close(lock);
+
+  EXPECT_EQ(reader->ReadLine(), std::to_string(kEntries));
+  int status = reader->Wait();
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_FALSE(std::filesystem::exists(dead));
+  EXPECT_TRUE(std::filesystem::exists(living));
+  EXPECT_TRUE(std::filesystem::exists(mine));
+  EXPECT_EQ(ReadFile(File()), LogText("old-log"));
+}
+
+// A file in the user's folder that the user may not write (another user's,
+// mode 0644: its owner may write it) is not replaced by a file of the
+// user's: the save fails and says why, the file stays as it was.
+TEST_F(ExitSaveTest, AFileThisUserMayNotWriteIsNotReplaced) {
+  if (geteuid() != 0) GTEST_SKIP() << "a file of another user's in a folder of ours needs root";
+  const uid_t user = 4242;  // a user with no account: nothing of theirs exists
+  for (std::filesystem::path up = root_; up != up.parent_path(); up = up.parent_path()) {
+    struct stat info {};
+    if (stat(up.parent_path().c_str(), &info) != 0 || (info.st_mode & S_IXOTH) == 0)
+      GTEST_SKIP() << up.parent_path() << " cannot be entered by another user";
+  }
+  PutOld(LogText("old-log"));
+  ASSERT_EQ(chmod(File().c_str(), 0644), 0);  // root's, as PutOld made it
+  for (const std::string& folder : {root_, config_, Folder()})
+    ASSERT_EQ(chown(folder.c_str(), user, user), 0);
+  auto saver = StartCommand(config_, {"start-save"}, ErrPath(), [user] {
+    if (setgroups(0, nullptr) != 0 || setgid(user) != 0 || setuid(user) != 0) _exit(126);
+  });
+  EXPECT_EQ(saver->ReadLine(), std::to_string(kEntries));
+  EXPECT_EQ(saver->ReadLine(), "saved " + std::to_string(ERROR_REGISTRY_IO_FAILED));
+  int status = saver->Wait();
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  struct stat info {};
+  ASSERT_EQ(stat(File().c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, 0u) << "replaced by a file of the user's";
+  EXPECT_EQ(info.st_mode & 0777, 0644u);
+  EXPECT_EQ(ReadFile(File()), LogText("old-log"));
+  std::string said = ReadFile(ErrPath());
+  EXPECT_NE(said.find("read-only"), std::string::npos) << said;
+  EXPECT_NE(said.find(File()), std::string::npos) << said;
 }
 
 // A tmpfs of its own (in a mount namespace kept by a small child), filled

@@ -101,7 +101,8 @@ class DeviceScreen {
 DeviceScreen& TheDeviceScreen();
 
 // Any thread, the signal watcher's too: closes every message box that is up
-// as its OK would, so that ShowMessageBox returns; false when none is up.
+// as its OK would, so that ShowMessageBox returns, and every box shown from
+// now on as it comes; false when none is up.
 bool CloseMessageBoxes();
 
 }  // namespace platform

@@ -1,0 +1,281 @@
+// The real program signalled at points swept over its first 100 ms: with a
+// screen (the headless one), with a screen and a start held up before the
+// window by a slow peer in the runtime folder (so that the signals fall
+// between the handlers and the window), and without a display. Whenever
+// the signal comes, the program ends within a second and leaves no process
+// behind; once its handlers are in place (the process catches the signal
+// as it is sent), it ends the normal way: exit 0, the stored log as it was.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <atomic>
+#include <sstream>
+#include <thread>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// In the program's own form, so that its exit save writes it back as it is.
+constexpr char kStored[] =
+    "Windows Registry Editor Version 5.00\n\n"
+    "[HKEY_CURRENT_USER\\Software\\Morvel\\Tipsograph]\n"
+    "\"nbmoment\"=\"1\"\n"
+    "\"data_0\"=\"600/30/0\"\n"
+    "\"weight\"=\"82\"\n"
+    "\"sex\"=\"0\"\n\n";
+
+constexpr int kRuns = 24;  // per host, the three signals in turn
+constexpr auto kSpan = std::chrono::milliseconds(100);
+constexpr auto kBound = std::chrono::seconds(1);
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// A same-user entry in the runtime folder that answers each single-instance
+// question "no" after a while: the program's search waits that long before
+// it makes its window.
+class SlowPeer {
+ public:
+  SlowPeer(const std::string& folder, std::chrono::milliseconds pause) : pause_(pause) {
+    fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s/1-1000", folder.c_str());
+    if (bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        listen(fd_, 16) != 0) {
+      return;
+    }
+    thread_ = std::thread([this] {
+      for (;;) {
+        int client = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (client < 0) return;  // the listening socket was shut down
+        std::this_thread::sleep_for(pause_);
+        char no = '0';
+        ssize_t sent = send(client, &no, 1, MSG_NOSIGNAL);
+        (void)sent;
+        close(client);
+      }
+    });
+  }
+  ~SlowPeer() {
+    shutdown(fd_, SHUT_RDWR);
+    if (thread_.joinable()) thread_.join();
+    close(fd_);
+  }
+  SlowPeer(const SlowPeer&) = delete;
+  SlowPeer& operator=(const SlowPeer&) = delete;
+
+  bool Listening() const { return thread_.joinable(); }
+
+ private:
+  std::chrono::milliseconds pause_;
+  int fd_ = -1;
+  std::thread thread_;
+};
+
+// Whether the process catches number now (its handler is in place).
+bool Catches(pid_t pid, int number) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("SigCgt:", 0) == 0) {
+      unsigned long long mask = std::stoull(line.substr(7), nullptr, 16);
+      return (mask >> (number - 1)) & 1;
+    }
+  }
+  return false;
+}
+
+// The program's environment: ours without a display or a host choice, and
+// its own configuration and runtime folders.
+std::vector<std::string> Environment(const std::string& root, bool headless) {
+  const char* dropped[] = {"DISPLAY",         "WAYLAND_DISPLAY", "TIPSOGRAPH_HOST",
+                           "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "SDL_VIDEODRIVER"};
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    std::string entry = *e;
+    std::string name = entry.substr(0, entry.find('='));
+    bool drop = false;
+    for (const char* d : dropped) drop |= name == d;
+    if (!drop) env.push_back(entry);
+  }
+#if defined(__SANITIZE_THREAD__)
+  // ThreadSanitizer sleeps a second at every exit by default (to let other
+  // threads finish), which is its own and not the program's.
+  std::string tsan = "TSAN_OPTIONS=atexit_sleep_ms=0";
+  for (auto it = env.begin(); it != env.end(); ++it) {
+    if (it->rfind("TSAN_OPTIONS=", 0) == 0) {
+      tsan = *it + ":atexit_sleep_ms=0";
+      env.erase(it);
+      break;
+    }
+  }
+  env.push_back(tsan);
+#endif
+  env.push_back("XDG_CONFIG_HOME=" + root + "/config");
+  env.push_back("XDG_RUNTIME_DIR=" + root + "/run");
+  if (headless) {
+    env.push_back("TIPSOGRAPH_HOST=headless");
+  } else {
+    env.push_back("SDL_VIDEODRIVER=x11");  // and no display to reach
+  }
+  return env;
+}
+
+// Starts the program in a process group of its own, as a program started
+// from a terminal starts: default actions, nothing blocked.
+pid_t Start(std::vector<std::string> env, const std::string& errPath) {
+  std::vector<char*> envp;
+  for (auto& s : env) envp.push_back(s.data());
+  envp.push_back(nullptr);
+  std::string program = TIPSOGRAPH_PROGRAM;
+  char* argv[] = {program.data(), nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0600);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t signals;
+  sigemptyset(&signals);
+  posix_spawnattr_setsigmask(&attributes, &signals);
+  for (int number : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&signals, number);
+  posix_spawnattr_setsigdefault(&attributes, &signals);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  posix_spawnattr_setflags(&attributes,
+                           POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, program.c_str(), &actions, &attributes, argv, envp.data()) != 0) pid = -1;
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+// waitpid's status once the process has ended, or -1 if it has not by the
+// deadline (it is then killed).
+int WaitUntil(pid_t pid, Clock::time_point deadline) {
+  for (;;) {
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) return status;
+    if (Clock::now() >= deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+      return -1;
+    }
+    usleep(500);
+  }
+}
+
+// Whether the process group has emptied by the deadline.
+bool GroupGone(pid_t group, Clock::time_point deadline) {
+  while (kill(-group, 0) == 0) {
+    if (Clock::now() >= deadline) {
+      kill(-group, SIGKILL);
+      return false;
+    }
+    usleep(1000);
+  }
+  return true;
+}
+
+void Sweep(bool headless, bool heldUp) {
+  const int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
+  int caught = 0;
+  for (int run = 0; run < kRuns; ++run) {
+    const int number = kSignals[run % 3];
+    const auto delay = kSpan * run / (kRuns - 1);
+    SCOPED_TRACE(
+        "run " + std::to_string(run) + ", signal " + std::to_string(number) + " after " +
+        std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(delay).count()) +
+        " us");
+    std::string root = (std::filesystem::temp_directory_path() / "early-XXXXXX").string();
+    ASSERT_NE(mkdtemp(root.data()), nullptr);
+    // gone however the run ends
+    std::unique_ptr<std::string, void (*)(std::string*)> removed(
+        &root, [](std::string* path) { std::filesystem::remove_all(*path); });
+    std::filesystem::create_directories(root + "/config/tipsograph");
+    ASSERT_EQ(mkdir((root + "/run").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((root + "/run/tipsograph").c_str(), 0700), 0);
+    const std::string file = root + "/config/tipsograph/registry.reg";
+    std::ofstream(file, std::ios::binary) << kStored;
+    std::unique_ptr<SlowPeer> peer;
+    if (heldUp) {
+      peer = std::make_unique<SlowPeer>(root + "/run/tipsograph", std::chrono::milliseconds(300));
+      ASSERT_TRUE(peer->Listening());
+    }
+
+    pid_t pid = Start(Environment(root, headless), root + "/stderr");
+    ASSERT_GT(pid, 0);
+    std::this_thread::sleep_for(delay);
+    const bool handled = Catches(pid, number);
+    caught += handled;
+    ASSERT_EQ(kill(pid, number), 0);
+    const auto sent = Clock::now();
+    int status = WaitUntil(pid, sent + kBound);
+    const auto took = Clock::now() - sent;
+    std::string said = ReadFile(root + "/stderr");
+    ASSERT_NE(status, -1) << "still running a second after the signal; it said: " << said;
+    EXPECT_TRUE(GroupGone(pid, Clock::now() + kBound)) << "a process of the program is left";
+    if (handled) {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+          << "status " << status << " after "
+          << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
+          << " ms; it said: " << said;
+      EXPECT_EQ(ReadFile(file), kStored);
+    } else {
+      // Its handlers may have come between the look and the signal.
+      EXPECT_TRUE((WIFSIGNALED(status) && WTERMSIG(status) == number) ||
+                  (WIFEXITED(status) && WEXITSTATUS(status) == 0))
+          << "status " << status;
+    }
+    peer.reset();
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+  // Some runs were signalled with the handlers in place, or the sweep shows
+  // nothing of what it is for.
+  EXPECT_GT(caught, 0);
+  std::printf("%d of %d runs signalled with the handlers in place\n", caught, kRuns);
+}
+
+TEST(EarlySignal, WithAScreen) {
+  Sweep(true, false);
+}
+
+TEST(EarlySignal, WithAScreenBeforeTheWindow) {
+  Sweep(true, true);
+}
+
+TEST(EarlySignal, WithoutADisplay) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  // The desktop libraries that find no display are not built with our
+  // sanitizers; the plain build runs this.
+  GTEST_SKIP();
+#endif
+  Sweep(false, false);
+}
+
+}  // namespace
