@@ -273,6 +273,8 @@ struct Published {
   std::vector<Entry> entries;
   int wake[2] = {-1, -1};
   bool listening = false;
+  bool stopping = false;  // the process exits: the listener ends
+  platform::ServiceThread listener;
 };
 
 Published& P() {
@@ -377,6 +379,10 @@ void Listen() {
     std::vector<HWND> windows{nullptr};
     {
       std::lock_guard<std::mutex> lock(p.mutex);
+      if (p.stopping) {
+        for (const Exchange& exchange : exchanges) close(exchange.fd);
+        return;
+      }
       // Entries are closed here, by the only thread that polls them.
       for (auto& e : p.entries)
         if (e.removed) close(e.fd);
@@ -421,6 +427,13 @@ void Listen() {
 
 void RemoveAtExit() {
   UnpublishAll();
+  Published& p = P();
+  {
+    std::lock_guard<std::mutex> lock(p.mutex);
+    p.stopping = true;
+  }
+  WakeListener();
+  p.listener.Join();
 }
 
 // ---------------------------------------------------------------------------
@@ -611,8 +624,8 @@ void Publish(HWND window) {
       return;
     }
     p.listening = true;
+    p.listener.Start(Listen);
     std::atexit(RemoveAtExit);
-    platform::StartServiceThread(Listen);
   }
   p.entries.push_back({window, path, fd, getpid(), false});
   WakeListener();

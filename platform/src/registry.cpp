@@ -69,6 +69,7 @@ struct Registry {
   bool committer = false;  // this process has its committing thread
   bool forked = false;     // a copy made by fork, which starts no thread
   bool final = false;      // the exit's commit is done
+  platform::ServiceThread committing;
 };
 
 Registry& TheRegistry() {
@@ -95,6 +96,7 @@ void Committer() {
   Registry& registry = TheRegistry();
   std::unique_lock<std::mutex> lock(registry.mutex);
   for (;;) {
+    if (registry.final) return;  // the process has made its last commit
     Batch& batch = registry.batch;
     if (batch.empty() || batch.failed) {
       registry.changed.wait(lock);
@@ -110,13 +112,17 @@ void Committer() {
 }
 
 // The process's end by any normal path: exit, a return from main, or a
-// signal that ends the program the normal way.
+// signal that ends the program the normal way. The last commit, and then
+// the committing thread's end.
 void CommitAtExit() {
   Registry& registry = TheRegistry();
-  std::lock_guard<std::mutex> guard(registry.mutex);
-  CommitLocked(registry);
-  registry.final = true;
-  registry.changed.notify_all();
+  {
+    std::lock_guard<std::mutex> guard(registry.mutex);
+    CommitLocked(registry);
+    registry.final = true;
+    registry.changed.notify_all();
+  }
+  registry.committing.Join();
 }
 
 // A copy made by fork has the parent's changes in its view, and commits
@@ -179,8 +185,7 @@ void AddEdit(Registry& registry, const Location& where, Edit edit) {
   }
   InstallHooks(registry);
   if (!registry.committer && !registry.forked) {
-    registry.committer = true;
-    platform::StartServiceThread(Committer);
+    registry.committer = registry.committing.Start(Committer);
   }
   registry.changed.notify_all();
 }

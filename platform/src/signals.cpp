@@ -28,6 +28,10 @@ namespace {
 
 int g_pipe[2] = {-1, -1};
 
+// Written into the pipe as the process exits: the watcher's end.
+constexpr unsigned char kStop = 0xFF;
+platform::ServiceThread g_watcher;
+
 void OnSignal(int number) {
   int saved = errno;
   unsigned char byte = static_cast<unsigned char>(number);
@@ -44,15 +48,21 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kWindowTime = std::chrono::seconds(5);
 constexpr auto kExitTime = std::chrono::seconds(1);
 
+int NextSignal(const Clock::time_point* deadline);
+
 // With no window left to close, the program is already ending: the signal
 // waits for the registry's final commit (it takes milliseconds, and a save
 // is never cut between two values), and a program that then ends by itself
-// ends with its own status. A process that does not get there in time has
-// what it changed committed as it stands, and then the signal does what it
-// does to any process.
-void EndByDefault(int number) {
+// ends with its own status (false: the watcher is told to stop as the
+// process exits). A process that does not get there in time has what it
+// changed committed as it stands, and then the signal does what it does to
+// any process.
+bool EndByDefault(int number) {
   if (registry::AwaitFinalCommit(std::chrono::seconds(5))) {
-    std::this_thread::sleep_for(kExitTime);
+    const Clock::time_point until = Clock::now() + kExitTime;
+    for (int next = NextSignal(&until); next != 0; next = NextSignal(&until)) {
+      if (next < 0 || next == kStop) return false;
+    }
   } else {
     registry::CommitPending();
   }
@@ -63,6 +73,7 @@ void EndByDefault(int number) {
   sigaddset(&set, number);
   pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
   raise(number);
+  return true;  // not reached: the default action of these signals ends the process
 }
 
 // The next signal's number, or 0 when the deadline (if any) passed first;
@@ -96,14 +107,14 @@ void Watch() {
   Clock::time_point keptUntil;
   for (;;) {
     int number = NextSignal(kept != 0 ? &keptUntil : nullptr);
-    if (number < 0) return;
+    if (number < 0 || number == kStop) return;
     if (number == 0) {
       bool waiting;
       {
         kernel::Guard guard;
         waiting = window::CloseKept();
       }
-      if (waiting) EndByDefault(kept);
+      if (waiting && !EndByDefault(kept)) return;
       kept = 0;
       continue;
     }
@@ -121,10 +132,20 @@ void Watch() {
         kept = number;
         break;
       case window::CloseRequest::NothingLeft:
-        if (!boxClosed) EndByDefault(number);  // else the program goes on from the box to its end
+        // else the program goes on from the box to its end
+        if (!boxClosed && !EndByDefault(number)) return;
         break;
     }
   }
+}
+
+// As the process exits (after the registry's last commit, whose hook comes
+// later): the watcher's end.
+void StopWatcher() {
+  const unsigned char stop = kStop;
+  ssize_t ignored = write(g_pipe[1], &stop, 1);
+  (void)ignored;
+  g_watcher.Join();
 }
 
 }  // namespace
@@ -138,7 +159,8 @@ void Install() {
     // call, and loses a signal that comes while it makes it: the thread that
     // takes the signals (this one) has it made before any can come.
     poll(nullptr, 0, 0);
-    platform::StartServiceThread(Watch);
+    if (!g_watcher.Start(Watch)) return;
+    std::atexit(StopWatcher);
     for (int number : {SIGINT, SIGTERM, SIGHUP}) {
       struct sigaction previous {};
       sigaction(number, nullptr, &previous);

@@ -122,19 +122,6 @@ std::vector<std::string> Environment(const std::string& root, bool headless) {
     for (const char* d : dropped) drop |= name == d;
     if (!drop) env.push_back(entry);
   }
-#if defined(__SANITIZE_THREAD__)
-  // ThreadSanitizer sleeps a second at every exit by default (to let other
-  // threads finish), which is its own and not the program's.
-  std::string tsan = "TSAN_OPTIONS=atexit_sleep_ms=0";
-  for (auto it = env.begin(); it != env.end(); ++it) {
-    if (it->rfind("TSAN_OPTIONS=", 0) == 0) {
-      tsan = *it + ":atexit_sleep_ms=0";
-      env.erase(it);
-      break;
-    }
-  }
-  env.push_back(tsan);
-#endif
   env.push_back("XDG_CONFIG_HOME=" + root + "/config");
   env.push_back("XDG_RUNTIME_DIR=" + root + "/run");
   if (headless) {
