@@ -377,19 +377,7 @@ LONG RegQueryValueExW(HKEY key, LPCWSTR valueName, LPDWORD reserved, LPDWORD typ
   Refresh(registry, &where);
   const Value* value = FindValue(registry, path, name);
   if (value == nullptr) return ERROR_FILE_NOT_FOUND;
-  if (type != nullptr) *type = value->type;
-  DWORD needed = static_cast<DWORD>(value->data.size());
-  if (data == nullptr) {
-    if (size != nullptr) *size = needed;
-    return ERROR_SUCCESS;
-  }
-  if (*size < needed) {
-    *size = needed;
-    return ERROR_MORE_DATA;
-  }
-  if (needed > 0) std::memcpy(data, value->data.data(), needed);
-  *size = needed;
-  return ERROR_SUCCESS;
+  return AnswerQuery(*value, type, data, size);
 }
 
 // Commits every change this process has made, not only the key's.

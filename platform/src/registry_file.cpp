@@ -54,7 +54,8 @@ bool MakeFolder(const std::string& folder) {
   return stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-// The whole file into bytes; false with a reason when it cannot be read.
+}  // namespace
+
 bool ReadAll(int fd, std::string* bytes, std::string* why) {
   char chunk[65536];
   for (;;) {
@@ -68,6 +69,8 @@ bool ReadAll(int fd, std::string* bytes, std::string* why) {
     bytes->append(chunk, static_cast<size_t>(n));
   }
 }
+
+namespace {
 
 // An exclusive advisory lock on a file beside the registry file: the
 // registry file itself is replaced by every save, its lock file never is.

@@ -23,6 +23,10 @@ struct Location {
 // False when neither the environment nor the user database names a home.
 bool Locate(Location* where);
 
+// The whole of an open file into bytes, up to the most a registry file may
+// hold; false with a reason when it cannot be read.
+bool ReadAll(int fd, std::string* bytes, std::string* why);
+
 // One process's view of the file. Not thread-safe: the caller serialises.
 class Store {
  public:

@@ -41,23 +41,7 @@ bool ReadFile(const std::string& path, std::string* bytes, bool* absent, std::st
   } else if (!S_ISREG(info.st_mode)) {
     *why = "not a regular file";
   } else {
-    char chunk[65536];
-    for (ok = true;;) {
-      ssize_t n = read(fd, chunk, sizeof chunk);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        *why = std::strerror(errno);
-        ok = false;
-        break;
-      }
-      if (n == 0) break;
-      if (bytes->size() + size_t(n) > kMaxFileBytes) {
-        *why = "larger than " + std::to_string(kMaxFileBytes >> 20) + " MiB";
-        ok = false;
-        break;
-      }
-      bytes->append(chunk, size_t(n));
-    }
+    ok = ReadAll(fd, bytes, why);
   }
   close(fd);
   return ok;
@@ -98,16 +82,7 @@ LONG ReadOnlyHive::Query(LPCWSTR keyPath, LPCWSTR name, LPDWORD type, LPBYTE dat
                          LPDWORD size) const {
   const Value* value = contents_->document.Find(Text(keyPath), Text(name));
   if (value == nullptr) return ERROR_FILE_NOT_FOUND;
-  if (type != nullptr) *type = value->type;
-  const DWORD needed = DWORD(value->data.size());
-  if (size == nullptr) return ERROR_SUCCESS;
-  if (data != nullptr && *size < needed) {
-    *size = needed;
-    return ERROR_MORE_DATA;
-  }
-  if (data != nullptr && needed > 0) std::memcpy(data, value->data.data(), needed);
-  *size = needed;
-  return ERROR_SUCCESS;
+  return AnswerQuery(*value, type, data, size);
 }
 
 }  // namespace platform::registry

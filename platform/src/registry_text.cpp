@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 
 namespace platform::registry {
@@ -214,6 +215,19 @@ std::string Utf8ToUtf16Le(std::string_view text) {
 }
 
 }  // namespace
+
+LONG AnswerQuery(const Value& value, LPDWORD type, LPBYTE data, LPDWORD size) {
+  if (type != nullptr) *type = value.type;
+  const DWORD needed = static_cast<DWORD>(value.data.size());
+  if (size == nullptr) return ERROR_SUCCESS;
+  if (data != nullptr && *size < needed) {
+    *size = needed;
+    return ERROR_MORE_DATA;
+  }
+  if (data != nullptr && needed > 0) std::memcpy(data, value.data.data(), needed);
+  *size = needed;
+  return ERROR_SUCCESS;
+}
 
 std::u16string Fold(std::u16string_view text) {
   std::u16string out(text);

@@ -34,6 +34,11 @@ struct Value {
   bool operator==(const Value&) const = default;
 };
 
+// What a query of the value answers, as RegQueryValueExW gives it: its type,
+// and its bytes into data when *size has room for them (ERROR_MORE_DATA and
+// the size needed when not); with no data, the size alone.
+LONG AnswerQuery(const Value& value, LPDWORD type, LPBYTE data, LPDWORD size);
+
 // One change of a batch: a value set, or (isValue false) a key created.
 struct Edit {
   std::u16string path;
