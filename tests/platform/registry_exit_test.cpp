@@ -31,7 +31,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include "support/line_reader.h"
+
+#include "support/child_process.h"
 
 extern char** environ;
 
@@ -79,80 +80,40 @@ void WriteFile(const std::string& path, const std::string& text) {
 // What a child does between fork and exec; async-signal-safe calls only.
 using BeforeExec = std::function<void()>;
 
-class Helper {
+// The registry helper as a child whose lines the test reads: with these
+// arguments, these "NAME=value" settings in its environment, its stderr in
+// a file, a preparation before it starts, and a launcher that runs it (its
+// arguments end with the helper's own).
+testsupport::ChildRequest HelperRequest(const std::vector<std::string>& arguments,
+                                        const std::vector<std::string>& environment,
+                                        const std::string& stderrPath, const BeforeExec& before,
+                                        const std::vector<std::string>& launcher) {
+  testsupport::ChildRequest request;
+  std::vector<std::string> command = launcher;
+  command.push_back(TIPSOGRAPH_REGISTRY_HELPER);
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  request.program = command.front();
+  request.args.assign(command.begin() + 1, command.end());
+  for (const std::string& setting : environment) {
+    const size_t equals = setting.find('=');
+    request.env[setting.substr(0, equals)] = setting.substr(equals + 1);
+  }
+  request.errorsFile = stderrPath;
+  if (before) {
+    request.prepare = [before] {
+      before();
+      return true;
+    };
+  }
+  return request;
+}
+
+class Helper : public testsupport::LineChild {
  public:
   Helper(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
          const std::string& stderrPath, const BeforeExec& before = {},
-         const std::vector<std::string>& launcher = {}) {
-    int out[2];
-    if (pipe2(out, O_CLOEXEC) != 0) return;
-    // launcher: a program that runs the helper (its arguments end with it)
-    std::vector<std::string> strings = launcher;
-    strings.push_back(TIPSOGRAPH_REGISTRY_HELPER);
-    strings.insert(strings.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (auto& s : strings) argv.push_back(s.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e) {
-      std::string entry = *e;
-      bool replaced = false;
-      for (const std::string& mine : environment)
-        replaced |= entry.substr(0, entry.find('=')) == mine.substr(0, mine.find('='));
-      if (!replaced) env.push_back(entry);
-    }
-    env.insert(env.end(), environment.begin(), environment.end());
-    std::vector<char*> envp;
-    for (auto& s : env) envp.push_back(s.data());
-    envp.push_back(nullptr);
-    int err = open(stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(out[1], 1);
-      if (err >= 0) dup2(err, 2);
-      if (before) before();
-      execve(argv[0], argv.data(), envp.data());
-      _exit(127);
-    }
-    if (err >= 0) close(err);
-    close(out[1]);
-    out_ = out[0];
-  }
-  ~Helper() {
-    if (pid_ > 0 && !reaped_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    if (out_ >= 0) close(out_);
-  }
-  Helper(const Helper&) = delete;
-  Helper& operator=(const Helper&) = delete;
-
-  pid_t Pid() const { return pid_; }
-
-  // The next line of the helper's output, "" when none comes in time.
-  std::string ReadLine(int timeoutMs = 20000) { return lines_.ReadLine(out_, timeoutMs); }
-
-  // waitpid's status; -1 when the helper does not end within the bound.
-  int Wait(int timeoutMs = 30000) {
-    auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-      int status = 0;
-      pid_t got = waitpid(pid_, &status, WNOHANG);
-      if (got == pid_) {
-        reaped_ = true;
-        return status;
-      }
-      if (got < 0 || Clock::now() >= deadline) return -1;
-      usleep(500);
-    }
-  }
-
- private:
-  pid_t pid_ = -1;
-  int out_ = -1;
-  bool reaped_ = false;
-  testsupport::LineReader lines_;
+         const std::vector<std::string>& launcher = {})
+      : LineChild(HelperRequest(arguments, environment, stderrPath, before, launcher)) {}
 };
 
 class ExitSaveTest : public ::testing::Test {

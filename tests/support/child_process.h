@@ -1,7 +1,10 @@
-// Runs a program as a child process with a bounded patience and collects
-// what it printed and how it ended. Between fork and exec the child may run
-// a preparation (a resource limit, say): only system calls there,
-// since the test process has threads.
+// The tests' child processes: a program started as one is started from a
+// terminal (default signal actions, nothing blocked, this environment with
+// some names set or unset), either run to its end with a bounded patience,
+// collecting what it printed and how it ended (RunChild), or kept running
+// while the test reads its output line by line (LineChild). Between fork
+// and exec the child may run a preparation (a resource limit, say): only
+// system calls there, since the test process has threads.
 #ifndef TIPSOGRAPH_TESTS_SUPPORT_CHILD_PROCESS_H
 #define TIPSOGRAPH_TESTS_SUPPORT_CHILD_PROCESS_H
 
@@ -17,6 +20,8 @@
 #include <map>
 #include <string>
 #include <vector>
+
+#include "support/line_reader.h"
 
 extern char** environ;
 
@@ -39,12 +44,18 @@ struct ChildRequest {
   std::vector<std::string> unset;
   // Runs in the child before exec; false ends the child with 126.
   std::function<bool()> prepare;
-  // Far more than any run needs, also on a loaded machine.
+  // Far more than any run needs, also on a loaded machine (RunChild).
   std::chrono::seconds patience{120};
+  // A LineChild's standard error: the test's own, joined to the lines read,
+  // or (when errorsFile is set) that file.
+  bool errorsWithOutput = false;
+  std::string errorsFile;
 };
 
-inline ChildOutcome RunChild(const ChildRequest& request) {
-  ChildOutcome outcome;
+// Forks and executes the request with out as its standard output and err
+// (-1: this process's) as its standard error; standard input is empty. -1
+// when no child could be made.
+inline pid_t SpawnChild(const ChildRequest& request, int out, int err) {
   std::vector<std::string> env;
   for (char** e = environ; *e != nullptr; ++e) {
     std::string entry = *e;
@@ -63,7 +74,24 @@ inline ChildOutcome RunChild(const ChildRequest& request) {
     return result;
   };
   std::vector<char*> argp = pointers(argv), envp = pointers(env);
+  pid_t pid = fork();
+  if (pid == 0) {
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    for (int number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) signal(number, SIG_DFL);
+    int null = open("/dev/null", O_RDONLY);
+    if (null < 0 || dup2(null, 0) < 0 || dup2(out, 1) < 0 || (err >= 0 && dup2(err, 2) < 0))
+      _exit(126);
+    if (request.prepare && !request.prepare()) _exit(126);
+    execve(argp[0], argp.data(), envp.data());
+    _exit(127);
+  }
+  return pid;
+}
 
+inline ChildOutcome RunChild(const ChildRequest& request) {
+  ChildOutcome outcome;
   int out[2], err[2];
   if (pipe2(out, O_CLOEXEC) != 0) return outcome;
   if (pipe2(err, O_CLOEXEC) != 0) {
@@ -71,14 +99,7 @@ inline ChildOutcome RunChild(const ChildRequest& request) {
     close(out[1]);
     return outcome;
   }
-  pid_t pid = fork();
-  if (pid == 0) {
-    int null = open("/dev/null", O_RDONLY);
-    if (null < 0 || dup2(null, 0) < 0 || dup2(out[1], 1) < 0 || dup2(err[1], 2) < 0) _exit(126);
-    if (request.prepare && !request.prepare()) _exit(126);
-    execve(argp[0], argp.data(), envp.data());
-    _exit(127);
-  }
+  pid_t pid = SpawnChild(request, out[1], err[1]);
   close(out[1]);
   close(err[1]);
   if (pid < 0) {
@@ -123,6 +144,68 @@ inline ChildOutcome RunChild(const ChildRequest& request) {
   if (WIFSIGNALED(status)) outcome.signal = WTERMSIG(status);
   return outcome;
 }
+
+// A child kept running while the test reads what it prints; killed when
+// the test lets go of it, if it has not ended.
+class LineChild {
+ public:
+  explicit LineChild(const ChildRequest& request) {
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0) return;
+    int err = -1;
+    if (request.errorsWithOutput) {
+      err = out[1];
+    } else if (!request.errorsFile.empty()) {
+      err = open(request.errorsFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    }
+    pid_ = SpawnChild(request, out[1], err);
+    if (err >= 0 && err != out[1]) close(err);
+    close(out[1]);
+    out_ = out[0];
+  }
+  ~LineChild() {
+    if (pid_ > 0 && !reaped_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (out_ >= 0) close(out_);
+  }
+  LineChild(const LineChild&) = delete;
+  LineChild& operator=(const LineChild&) = delete;
+
+  pid_t Pid() const { return pid_; }
+
+  // The next line, or "" when none comes within the bound.
+  std::string ReadLine(int timeoutMs = 20000) { return lines_.ReadLine(out_, timeoutMs); }
+
+  // Reads lines until one equals want; false if it never comes.
+  bool Expect(const std::string& want) {
+    for (std::string line = ReadLine(); !line.empty(); line = ReadLine())
+      if (line == want) return true;
+    return false;
+  }
+
+  // waitpid's status; -1 when the child does not end within the bound.
+  int Wait(int timeoutMs = 30000) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+      int status = 0;
+      pid_t got = waitpid(pid_, &status, WNOHANG);
+      if (got == pid_) {
+        reaped_ = true;
+        return status;
+      }
+      if (got < 0 || std::chrono::steady_clock::now() >= deadline) return -1;
+      usleep(500);
+    }
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int out_ = -1;
+  bool reaped_ = false;
+  LineReader lines_;
+};
 
 }  // namespace testsupport
 
