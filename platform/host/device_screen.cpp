@@ -1,5 +1,5 @@
 // The choice of host, the framebuffer layouts of the panel, and the helpers
-// both hosts use.
+// the hosts share.
 #include "host.h"
 
 #include <atomic>

@@ -13,7 +13,8 @@
 
 namespace platform::host {
 
-// The two hosts, each made on first use and kept for the process.
+// The desktop build's two hosts, each made on first use and kept for the
+// process.
 DeviceScreen& Headless();
 DeviceScreen& Sdl();
 // The browser page's canvas (the web build's only host).
