@@ -510,8 +510,14 @@ class PhoneScreenTest(unittest.TestCase):
                         self.assertAlmostEqual(max(bottom, line[3]) - top,
                                                height - clear[0] - clear[2], delta=1)
             # The taps still land on the right panel pixel at a scale that is
-            # not whole: the first start's add button adds the drink.
+            # not whole: the first start's add button adds the drink. Its
+            # line, longer, wraps onto more rows under a screen this narrow
+            # and takes them from the screen: the close button is aimed at
+            # once the page has laid itself out again.
+            line = page.report_line()
             page.tap(*ADD)
+            webpage.wait_for(lambda: page.report_line() != line, 'the line of two drinks')
+            page.laid_out(width, height)
             page.tap(*CLOSE, wait=False)
             webpage.wait_for(lambda: page.state() == 'ended', 'the program to end')
             self.assertEqual(page.stored(), TWO_DRINKS)
