@@ -9,23 +9,15 @@
 
 #include <cstdio>
 
+#include "checks.h"
+
 namespace {
 
-int failures = 0;
-
-void Check(bool holds, const char* what) {
-  if (!holds) {
-    std::printf("FAIL: %s\n", what);
-    ++failures;
-  }
-}
+using wintest::Check;
+using wintest::failures;
 
 void Pump() {
-  MSG message;
-  for (int i = 0; i < 20; ++i) {
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
-    Sleep(10);
-  }
+  wintest::Pump(20);
 }
 
 HWND Make(LPCWSTR className, DWORD exStyle, DWORD style) {

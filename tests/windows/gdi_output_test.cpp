@@ -11,23 +11,15 @@
 
 #include "frame/gapikit.h"
 
+#include "checks.h"
+
 namespace {
 
-int failures = 0;
-
-void Check(bool holds, const char* what) {
-  if (!holds) {
-    std::printf("FAIL: %s\n", what);
-    ++failures;
-  }
-}
+using wintest::Check;
+using wintest::failures;
 
 void Pump() {
-  MSG message;
-  for (int i = 0; i < 10; ++i) {
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
-    Sleep(10);
-  }
+  wintest::Pump(10);
 }
 
 // The window's pixel at client (x, y), as 5-6-5.
