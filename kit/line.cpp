@@ -52,7 +52,6 @@ HRESULT CGapiSurface::DrawLine(LONG x1, LONG y1, LONG x2, LONG y2, COLORREF colo
       kit::ForEachRun(v, span, [c](uint16_t* p, int32_t n, ptrdiff_t step) {
         for (; n > 0; --n, p += step) *p = c;
       });
-      Touched();
     }
     return S_OK;
   }
@@ -108,6 +107,5 @@ HRESULT CGapiSurface::DrawLine(LONG x1, LONG y1, LONG x2, LONG y2, COLORREF colo
     }
     p += step;
   }
-  Touched();
   return S_OK;
 }

@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <iterator>
 #include <mutex>
-#include <vector>
 
 namespace kit {
 namespace {
@@ -52,7 +52,7 @@ Placement PlacementIn(const RECT& client) {
 
 struct Output {
   std::mutex lock;  // shown and hasFrame: the render thread writes them
-  std::vector<uint16_t> shown = std::vector<uint16_t>(kPanelPixels, 0);
+  uint16_t shown[kPanelPixels] = {};
   bool hasFrame = false;
   // Set and cleared on the window's thread while no frame is presented.
   std::atomic<HWND> window{nullptr};
@@ -75,7 +75,7 @@ void Paint(HWND window, HDC dc) {
   {
     std::lock_guard<std::mutex> guard(out.lock);
     StretchDIBits(dc, at.left, at.top, width, height, 0, 0, kPanelWidth, kPanelHeight,
-                  out.shown.data(), reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS,
+                  out.shown, reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS,
                   SRCCOPY);
   }
   // The letterbox.
@@ -148,7 +148,7 @@ HRESULT OpenPanel(HWND window, PanelLayout* layout) {
   if (previous == 0 && GetLastError() != 0) return E_FAIL;
   {
     std::lock_guard<std::mutex> guard(out.lock);
-    std::fill(out.shown.begin(), out.shown.end(), uint16_t(0));
+    std::fill(std::begin(out.shown), std::end(out.shown), uint16_t(0));
     out.hasFrame = false;
   }
   out.previous = reinterpret_cast<WNDPROC>(previous);
@@ -177,10 +177,10 @@ void PresentPanel(const uint16_t* frame) {
   {
     std::lock_guard<std::mutex> guard(out.lock);
     if (out.hasFrame &&
-        std::memcmp(out.shown.data(), frame, kPanelPixels * sizeof(uint16_t)) == 0) {
+        std::memcmp(out.shown, frame, kPanelPixels * sizeof(uint16_t)) == 0) {
       return;
     }
-    std::memcpy(out.shown.data(), frame, kPanelPixels * sizeof(uint16_t));
+    std::memcpy(out.shown, frame, kPanelPixels * sizeof(uint16_t));
     out.hasFrame = true;
   }
   InvalidateRect(window, nullptr, FALSE);
