@@ -95,9 +95,10 @@ void ForEachRun(const View& v, const Span& s, RunOp op) {
 // What the kit keeps of each of its objects. Each lives in the object's own
 // fixed storage (frame/gapikit.h sizes it; KitAccess checks the size): a
 // constructor has no result to give, so making an object allocates
-// nothing, and what does grow (pixels, a blit's copy set aside) is
-// allocated by the call that needs it, which answers GDERR_OUTOFMEMORY
-// when it cannot be had.
+// nothing, and what does grow (pixels, the back buffer, a font's drawn
+// pixels, a blit's copy set aside) is allocated without throwing by the
+// call that needs it, which answers GDERR_OUTOFMEMORY when it cannot be
+// had.
 struct SurfaceState {
   std::unique_ptr<uint16_t[]> owned;  // the surface's own pixels, if any
   uint16_t* origin = nullptr;         // pixel (0, 0)
@@ -108,7 +109,7 @@ struct SurfaceState {
   bool hasKey = false;
   uint16_t key = 0;
   bool locked = false;
-  CGapiDisplay* display = nullptr;     // whose back buffer this surface shows
+  CGapiDisplay* display = nullptr;    // whose back buffer this surface shows
   CGapiSurface* nextBound = nullptr;  // the display's next such surface
 };
 
@@ -127,9 +128,9 @@ struct Glyph {
 };
 
 struct FontState {
-  Glyph glyphs[96] = {};           // codes 32 to 127
-  uint32_t inkCount = 0;           // glyph i's ink ends where glyph i + 1's begins
-  std::unique_ptr<Ink[]> ink;      // every glyph's, in code order
+  Glyph glyphs[96] = {};       // codes 32 to 127
+  uint32_t inkCount = 0;       // glyph i's ink ends where glyph i + 1's begins
+  std::unique_ptr<Ink[]> ink;  // every glyph's, in code order
   bool built = false;
 };
 
@@ -162,8 +163,8 @@ struct TimerState {
 // Surfaces (surface.cpp).
 // Empties the surface: its pixels go, and so do its key and its lock.
 void ResetSurface(CGapiSurface& s);
-// Lets the surface show memory it does not own; pitches in bytes, whole
-// pixels. Anything else leaves the surface empty.
+// Points an empty surface at its pixels; pitches in bytes, whole pixels.
+// Anything else leaves the surface empty.
 void AttachMemory(CGapiSurface& s, uint16_t* origin, DWORD width, DWORD height, LONG xPitch,
                   LONG yPitch);
 // The display (display.cpp): the surface no longer shows its back buffer.

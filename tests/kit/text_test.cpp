@@ -276,8 +276,9 @@ TEST(BitmapFont, RandomStripsDrawTheirCellsToThePixel) {
         p[x + c] = inCell ? 0xFFFF : kit::kMagenta565;
         for (int y = 1; y < rows; ++y) {
           const int roll = pick(8);
-          p[y * width + x + c] =
-              !inCell || roll < 3 ? kit::kMagenta565 : roll == 3 ? 0xFFFF : uint16_t(pick(0xF000));
+          p[y * width + x + c] = !inCell || roll < 3 ? kit::kMagenta565
+                                 : roll == 3         ? 0xFFFF
+                                                     : uint16_t(pick(0xF000));
         }
       }
     }
@@ -319,7 +320,8 @@ TEST(BitmapFont, RandomStripsDrawTheirCellsToThePixel) {
       LONG drawn = 0;
       ASSERT_EQ(g->surface().DrawTextW(x, y, text.c_str(), &font, flags, nullptr, &drawn), S_OK);
       EXPECT_EQ(drawn, total);
-      EXPECT_TRUE(PixelsAre(g->surface(), [&](int px, int py) { return want[size_t(py * 64 + px)]; }))
+      EXPECT_TRUE(
+          PixelsAre(g->surface(), [&](int px, int py) { return want[size_t(py * 64 + px)]; }))
           << "round " << round << " at " << x << "," << y;
       EXPECT_TRUE(g->CanaryIntact());
     }

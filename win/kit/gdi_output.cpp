@@ -74,9 +74,8 @@ void Paint(HWND window, HDC dc) {
   static const PanelBitmapInfo info = MakeBitmapInfo();
   {
     std::lock_guard<std::mutex> guard(out.lock);
-    StretchDIBits(dc, at.left, at.top, width, height, 0, 0, kPanelWidth, kPanelHeight,
-                  out.shown, reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS,
-                  SRCCOPY);
+    StretchDIBits(dc, at.left, at.top, width, height, 0, 0, kPanelWidth, kPanelHeight, out.shown,
+                  reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS, SRCCOPY);
   }
   // The letterbox.
   HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
@@ -176,8 +175,7 @@ void PresentPanel(const uint16_t* frame) {
   if (window == nullptr) return;
   {
     std::lock_guard<std::mutex> guard(out.lock);
-    if (out.hasFrame &&
-        std::memcmp(out.shown, frame, kPanelPixels * sizeof(uint16_t)) == 0) {
+    if (out.hasFrame && std::memcmp(out.shown, frame, kPanelPixels * sizeof(uint16_t)) == 0) {
       return;
     }
     std::memcpy(out.shown, frame, kPanelPixels * sizeof(uint16_t));
