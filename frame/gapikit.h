@@ -7,15 +7,14 @@
 // converted to RGB 5-6-5 on use. Every drawing operation clips to its
 // surface: nothing outside the surface is read or written, whatever the
 // arguments.
+//
+// Each object keeps the kit's state of it in storage of its own, sized
+// here and opaque to the program: a change inside the kit recompiles only
+// the kit.
 #ifndef TIPSOGRAPH_FRAME_GAPIKIT_H
 #define TIPSOGRAPH_FRAME_GAPIKIT_H
 
 #include <windows.h>
-
-#include <array>
-#include <atomic>
-#include <cstdint>
-#include <vector>
 
 // ---------------------------------------------------------------------------
 // Result codes. The special codes are returned only for their own meaning.
@@ -118,7 +117,6 @@ typedef struct _GDFONTFX {
 } GDFONTFX;
 
 class CGapiBitmapFont;
-class CGapiDisplay;
 
 // ---------------------------------------------------------------------------
 
@@ -163,35 +161,9 @@ class CGapiSurface {
   DWORD GetHeight() const;
 
  private:
-  friend class CGapiDisplay;
-  friend class CGapiBitmapFont;
   friend struct KitAccess;
-
-  void Reset();
-  void AttachMemory(uint16_t* origin, DWORD width, DWORD height, LONG xPitch, LONG yPitch);
-  void ScanForKey();
-  // After a write, a new image or a new key: whether a key pixel is present
-  // has to be found again, and what was derived from the pixels is stale.
-  void Touched() {
-    keyKnown_ = false;
-    ++changes_;
-  }
-  // Whether a keyed blit from this surface must look at every pixel.
-  bool NeedsKeyTest();
-
-  std::vector<uint16_t> storage_;
-  uint16_t* origin_ = nullptr;  // pixel (0, 0)
-  DWORD width_ = 0;
-  DWORD height_ = 0;
-  LONG xPitch_ = 0;  // in bytes
-  LONG yPitch_ = 0;
-  bool hasKey_ = false;
-  uint16_t key_ = 0;
-  bool keyPresent_ = false;  // some pixel equals the key (valid while keyKnown_)
-  bool keyKnown_ = false;
-  bool locked_ = false;
-  uint32_t changes_ = 0;             // counts Touched()
-  CGapiDisplay* display_ = nullptr;  // whose back buffer this surface shows
+  // The kit's own, in place: making a surface allocates nothing.
+  alignas(8) unsigned char state_[96];
 };
 
 class CGapiBitmapFont : public CGapiSurface {
@@ -201,67 +173,14 @@ class CGapiBitmapFont : public CGapiSurface {
 
   // Builds the glyph cells from the runs of white pixels in the image's top
   // row, for the character codes 32 to 127; the top row itself is never
-  // drawn.
+  // drawn. The cells' pixels are read here, with the colour key the image
+  // has now: text draws them as they were, whatever happens to the image
+  // afterwards.
   HRESULT CreateFont(DWORD flags, const GDFONTFX* fx);
 
  private:
-  friend class CGapiSurface;
   friend struct KitAccess;
-
-  struct Glyph {
-    int32_t left = 0;
-    int32_t width = 0;
-  };
-  // A drawn (not transparent) pixel of a glyph, relative to the top left of
-  // its place in the text line.
-  struct Ink {
-    uint16_t dx;
-    uint16_t dy;
-    uint16_t colour;
-  };
-  // Eight pixels of one glyph row: the ink's colours where mask is set, 0
-  // elsewhere.
-  typedef uint16_t Lanes __attribute__((vector_size(16)));
-  struct Stroke {
-    Lanes mask;
-    Lanes colour;
-  };
-  void BuildInk();
-  // The ink's offsets on a surface of these pitches (in pixels).
-  const int32_t* InkOffsets(ptrdiff_t xs, ptrdiff_t ys);
-  // The strokes' offsets on a surface whose rows are ys pixels apart and
-  // whose pixels are next to each other.
-  const int32_t* StrokeOffsets(ptrdiff_t ys);
-
-  std::array<Glyph, 96> glyphs_{};
-  bool built_ = false;
-  // The drawn pixels of every glyph, glyph i's from inkFirst_[i] up to
-  // inkFirst_[i + 1], as the strip held them when they were listed (when
-  // inkChanges_ equals changes_; they are listed again when it does not).
-  std::vector<Ink> ink_;
-  std::array<uint32_t, 97> inkFirst_{};
-  uint32_t inkChanges_ = 0;
-  // Each ink pixel's colour, and its offset from the glyph's top left on
-  // a surface of pitches offsetXs_, offsetYs_.
-  std::vector<uint16_t> inkColour_;
-  std::vector<int32_t> inkOffset_;
-  ptrdiff_t offsetXs_ = 0;
-  ptrdiff_t offsetYs_ = 0;
-  // The same ink as strokes along glyph rows, 8, 4, 2 or 1 pixels long
-  // (kStrokeWidths), none reaching past the glyph's ink columns: the next
-  // glyph's strokes never read what this one's have just written. Glyph
-  // i's strokes of width kStrokeWidths[w] are those from
-  // strokeFirst_[4 * i + w] up to strokeFirst_[4 * i + w + 1]; a stroke
-  // lies at column dx and row dy of the glyph's place, and the glyph's
-  // strokes reach at most strokeReach_[i] pixels to the right of it.
-  static constexpr int32_t kStrokeWidths[4] = {8, 4, 2, 1};
-  std::vector<Stroke> strokes_;
-  std::vector<uint16_t> strokeDx_;
-  std::vector<uint16_t> strokeDy_;
-  std::array<uint32_t, 4 * 96 + 1> strokeFirst_{};
-  std::array<int32_t, 96> strokeReach_{};
-  std::vector<int32_t> strokeOffset_;
-  ptrdiff_t strokeYs_ = 0;
+  alignas(8) unsigned char fontState_[1024];
 };
 
 class CGapiDisplay {
@@ -283,30 +202,15 @@ class CGapiDisplay {
 
  private:
   friend struct KitAccess;
-  friend class CGapiSurface;
-
-  void Unbind(CGapiSurface* surface);
-  void DetachAll();
-
-  // Render thread (and the main thread before and after it runs).
-  std::vector<uint16_t> backStorage_;  // laid out like the panel
-  std::vector<CGapiSurface*> bound_;   // surfaces showing the back buffer
-  DWORD flags_ = 0;
-  HWND window_ = nullptr;
-  int32_t panelXPitch_ = 0;  // the panel's layout, in bytes
-  int32_t panelYPitch_ = 0;
-  int32_t panelOrigin_ = 0;
-  // Shared between the main and the render thread.
-  std::atomic<DWORD> mode_{GDDISPLAYMODE_PORTRAIT};
-  std::atomic<bool> open_{false};
-  std::atomic<bool> suspended_{false};
-  std::atomic<bool> lost_{false};
+  alignas(8) unsigned char state_[96];
 };
 
 class CGapiInput {
  public:
   CGapiInput();
   ~CGapiInput();
+  CGapiInput(const CGapiInput&) = delete;
+  CGapiInput& operator=(const CGapiInput&) = delete;
 
   HRESULT OpenInput();
   HRESULT CloseInput();
@@ -315,13 +219,16 @@ class CGapiInput {
   HRESULT GetKeyList(GDKEYLIST* keys);
 
  private:
-  std::atomic<bool> open_{false};
+  friend struct KitAccess;
+  alignas(8) unsigned char state_[16];
 };
 
 class CGapiTimer {
  public:
   CGapiTimer();
   ~CGapiTimer();
+  CGapiTimer(const CGapiTimer&) = delete;
+  CGapiTimer& operator=(const CGapiTimer&) = delete;
 
   HRESULT StartTimer(DWORD framesPerSecond);
   // Blocks until the next frame time; returns GDINFO_FRAMELATE at once when
@@ -329,9 +236,8 @@ class CGapiTimer {
   HRESULT WaitForNextFrame();
 
  private:
-  // Written by StartTimer on the main thread, read by the render thread.
-  std::atomic<int64_t> periodNs_{0};
-  std::atomic<int64_t> nextNs_{0};  // steady_clock time of the next frame
+  friend struct KitAccess;
+  alignas(8) unsigned char state_[32];
 };
 
 #endif

@@ -5,7 +5,9 @@
 #include "kit/display_output.h"
 #include "kit/kit_access.h"
 
-#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <new>
 #include <utility>
 
 namespace {
@@ -28,29 +30,43 @@ bool LayoutFits(const kit::PanelLayout& l) {
   return (ax == 2 && ay == 2 * kW) || (ay == 2 && ax == 2 * kH);
 }
 
+// Surfaces that show the back buffer become empty before its memory goes.
+void DetachAll(CGapiDisplay& display) {
+  kit::DisplayState& st = KitAccess::Of(display);
+  while (st.bound != nullptr) kit::ResetSurface(*st.bound);
+}
+
 }  // namespace
 
-CGapiDisplay::CGapiDisplay() = default;
+CGapiDisplay::CGapiDisplay() {
+  new (state_) kit::DisplayState();
+}
 
 CGapiDisplay::~CGapiDisplay() {
-  if (open_.load()) CloseDisplay();
-  DetachAll();
+  kit::DisplayState& st = KitAccess::Of(*this);
+  if (st.open.load()) CloseDisplay();
+  DetachAll(*this);
+  st.~DisplayState();
 }
 
 HRESULT CGapiDisplay::SetDisplayMode(DWORD mode) {
+  kit::DisplayState& st = KitAccess::Of(*this);
   if (mode == 0) return S_OK;
   if (mode != GDDISPLAYMODE_PORTRAIT && mode != GDDISPLAYMODE_LANDSCAPE) {
     return GDERR_INVALIDPARAMS;
   }
   // The memory stays where it is; the views of it are out of date.
-  if (mode_.exchange(mode) != mode && open_.load()) lost_.store(true);
+  if (st.mode.exchange(mode) != mode && st.open.load()) st.lost.store(true);
   return S_OK;
 }
 
 HRESULT CGapiDisplay::OpenDisplay(HWND window, DWORD flags) {
-  if (open_.load()) return GDERR_ALREADYOPEN;
+  kit::DisplayState& st = KitAccess::Of(*this);
+  if (st.open.load()) return GDERR_ALREADYOPEN;
   if ((flags & ~GDDISPLAY_FULLSCREEN) != 0) return GDERR_INVALIDPARAMS;
 
+  std::unique_ptr<uint16_t[]> back(new (std::nothrow) uint16_t[kit::kPanelPixels]());
+  if (back == nullptr) return GDERR_OUTOFMEMORY;
   kit::PanelLayout layout = {};
   const HRESULT r = kit::OpenPanel(window, &layout);
   if (FAILED(r)) return r;
@@ -58,77 +74,82 @@ HRESULT CGapiDisplay::OpenDisplay(HWND window, DWORD flags) {
     kit::ClosePanel();
     return E_FAIL;
   }
-  panelXPitch_ = layout.xPitch;
-  panelYPitch_ = layout.yPitch;
-  panelOrigin_ = layout.origin;
-  backStorage_.assign(kit::kPanelPixels, 0);
-  window_ = window;
-  flags_ = flags;
-  suspended_.store(false);
-  lost_.store(false);
-  open_.store(true);
+  st.panelXPitch = layout.xPitch;
+  st.panelYPitch = layout.yPitch;
+  st.panelOrigin = layout.origin;
+  st.back = std::move(back);
+  st.window = window;
+  st.flags = flags;
+  st.suspended.store(false);
+  st.lost.store(false);
+  st.open.store(true);
   return S_OK;
 }
 
 HRESULT CGapiDisplay::GetBackBuffer(CGapiSurface* surface) {
+  kit::DisplayState& st = KitAccess::Of(*this);
   if (surface == nullptr) return GDERR_INVALIDPARAMS;
-  if (!open_.load()) return GDERR_NOTOPEN;
-  if (surface->locked_) return GDERR_LOCKED;
-  surface->Reset();
-  uint16_t* block = backStorage_.data();
-  uint16_t* origin = block + panelOrigin_ / 2;
-  if (mode_.load() == GDDISPLAYMODE_LANDSCAPE) {
+  if (!st.open.load()) return GDERR_NOTOPEN;
+  if (KitAccess::Of(*surface).locked) return GDERR_LOCKED;
+  kit::ResetSurface(*surface);
+  uint16_t* origin = st.back.get() + st.panelOrigin / 2;
+  if (st.mode.load() == GDDISPLAYMODE_LANDSCAPE) {
     // Logical (x, y) is panel (y, kH - 1 - x).
-    surface->AttachMemory(origin + ptrdiff_t(kH - 1) * (panelYPitch_ / 2), kH, kW, -panelYPitch_,
-                          panelXPitch_);
+    kit::AttachMemory(*surface, origin + ptrdiff_t(kH - 1) * (st.panelYPitch / 2), kH, kW,
+                      -st.panelYPitch, st.panelXPitch);
   } else {
-    surface->AttachMemory(origin, kW, kH, panelXPitch_, panelYPitch_);
+    kit::AttachMemory(*surface, origin, kW, kH, st.panelXPitch, st.panelYPitch);
   }
-  surface->display_ = this;
-  bound_.push_back(surface);
-  lost_.store(false);
+  kit::SurfaceState& bound = KitAccess::Of(*surface);
+  bound.display = this;
+  bound.nextBound = st.bound;
+  st.bound = surface;
+  st.lost.store(false);
   return S_OK;
 }
 
 HRESULT CGapiDisplay::Flip() {
-  if (!open_.load()) return GDERR_NOTOPEN;
-  if (suspended_.load()) return S_OK;
-  if (lost_.exchange(false)) return GDERR_BACKBUFFERLOST;
-  kit::PresentPanel(backStorage_.data());
+  kit::DisplayState& st = KitAccess::Of(*this);
+  if (!st.open.load()) return GDERR_NOTOPEN;
+  if (st.suspended.load()) return S_OK;
+  if (st.lost.exchange(false)) return GDERR_BACKBUFFERLOST;
+  kit::PresentPanel(st.back.get());
   return S_OK;
 }
 
 HRESULT CGapiDisplay::CloseDisplay() {
-  if (!open_.load()) return GDERR_NOTOPEN;
+  kit::DisplayState& st = KitAccess::Of(*this);
+  if (!st.open.load()) return GDERR_NOTOPEN;
   kit::ClosePanel();
-  DetachAll();
-  backStorage_.clear();
-  backStorage_.shrink_to_fit();
-  window_ = nullptr;
-  open_.store(false);
-  suspended_.store(false);
-  lost_.store(false);
+  DetachAll(*this);
+  st.back.reset();
+  st.window = nullptr;
+  st.open.store(false);
+  st.suspended.store(false);
+  st.lost.store(false);
   return S_OK;
 }
 
 HRESULT CGapiDisplay::SuspendDisplay() {
-  if (!open_.load()) return GDERR_NOTOPEN;
-  suspended_.store(true);
+  kit::DisplayState& st = KitAccess::Of(*this);
+  if (!st.open.load()) return GDERR_NOTOPEN;
+  st.suspended.store(true);
   return S_OK;
 }
 
 // The back buffer's content is not kept across a suspension: the next flip
 // says so, and the caller fetches the back buffer again.
 HRESULT CGapiDisplay::ResumeDisplay() {
-  if (!open_.load()) return GDERR_NOTOPEN;
-  if (suspended_.exchange(false)) lost_.store(true);
+  kit::DisplayState& st = KitAccess::Of(*this);
+  if (!st.open.load()) return GDERR_NOTOPEN;
+  if (st.suspended.exchange(false)) st.lost.store(true);
   return S_OK;
 }
 
 HRESULT CGapiDisplay::DeviceToLogical(POINT* point) {
   if (point == nullptr) return GDERR_INVALIDPARAMS;
   kit::WindowToPanel(point);
-  if (mode_.load() == GDDISPLAYMODE_LANDSCAPE) {
+  if (KitAccess::Of(*this).mode.load() == GDDISPLAYMODE_LANDSCAPE) {
     const LONG panelX = point->x, panelY = point->y;
     point->x = LONG(int64_t(kH - 1) - panelY);
     point->y = panelX;
@@ -136,16 +157,14 @@ HRESULT CGapiDisplay::DeviceToLogical(POINT* point) {
   return S_OK;
 }
 
-void CGapiDisplay::Unbind(CGapiSurface* surface) {
-  bound_.erase(std::remove(bound_.begin(), bound_.end(), surface), bound_.end());
+namespace kit {
+
+void Unbind(CGapiDisplay& display, CGapiSurface& s) {
+  CGapiSurface** link = &KitAccess::Of(display).bound;
+  while (*link != nullptr && *link != &s) link = &KitAccess::Of(**link).nextBound;
+  if (*link != nullptr) *link = KitAccess::Of(s).nextBound;
+  KitAccess::Of(s).display = nullptr;
+  KitAccess::Of(s).nextBound = nullptr;
 }
 
-// Surfaces that show the back buffer become empty before its memory goes.
-void CGapiDisplay::DetachAll() {
-  std::vector<CGapiSurface*> surfaces = std::move(bound_);
-  bound_.clear();
-  for (CGapiSurface* s : surfaces) {
-    s->display_ = nullptr;
-    s->Reset();
-  }
-}
+}  // namespace kit

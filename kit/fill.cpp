@@ -83,6 +83,5 @@ HRESULT CGapiSurface::FillRect(const RECT* rect, COLORREF colour, DWORD flags,
       }
     });
   }
-  Touched();
   return S_OK;
 }

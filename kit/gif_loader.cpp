@@ -8,8 +8,11 @@
 
 #include <gif_lib.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
+#include <new>
 
 namespace kit {
 namespace {
@@ -106,12 +109,14 @@ HRESULT Decode(const uint8_t* data, size_t size, DecodedImage* out) {
   DecodedImage image;
   image.width = int32_t(width);
   image.height = int32_t(height);
-  image.pixels.assign(size_t(width * height), background);
-  std::vector<GifPixelType> line(static_cast<size_t>(w));
+  image.pixels.reset(new (std::nothrow) uint16_t[size_t(width * height)]);
+  std::unique_ptr<GifPixelType[]> line(new (std::nothrow) GifPixelType[size_t(w)]);
+  if (image.pixels == nullptr || line == nullptr) return GDERR_OUTOFMEMORY;
+  std::fill_n(image.pixels.get(), width * height, background);
 
   auto readRow = [&](int64_t row) {
-    if (DGifGetLine(gif, line.data(), int(w)) != GIF_OK) return false;
-    uint16_t* to = image.pixels.data() + (top + row) * width + left;
+    if (DGifGetLine(gif, line.get(), int(w)) != GIF_OK) return false;
+    uint16_t* to = image.pixels.get() + (top + row) * width + left;
     for (int64_t x = 0; x < w; ++x) to[x] = palette[line[size_t(x)]];
     return true;
   };

@@ -6,14 +6,14 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 namespace kit {
 
 struct DecodedImage {
   int32_t width = 0;
   int32_t height = 0;
-  std::vector<uint16_t> pixels;  // rows top down, width pixels each
+  std::unique_ptr<uint16_t[]> pixels;  // rows top down, width pixels each
 };
 
 // Decodes the first image of a GIF held in data[0, size). The result has
@@ -22,8 +22,8 @@ struct DecodedImage {
 // global colour map). The GIF's transparent index is not applied: the
 // colour key is the program's business. Returns S_OK, or GDERR_BADIMAGE for
 // anything damaged (not a GIF, truncated, bad codes, an image outside the
-// screen, no colour map, a size of zero or past the kit's limits), leaving
-// *out empty.
+// screen, no colour map, a size of zero or past the kit's limits), or
+// GDERR_OUTOFMEMORY, leaving *out empty.
 HRESULT DecodeGif(const uint8_t* data, size_t size, DecodedImage* out);
 
 }  // namespace kit

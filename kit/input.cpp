@@ -1,18 +1,25 @@
 // Key input: the state of every virtual key, from the platform.
 #include "frame/gapikit.h"
+#include "kit/kit_access.h"
 
 #include <cstring>
+#include <new>
 
-CGapiInput::CGapiInput() = default;
-CGapiInput::~CGapiInput() = default;
+CGapiInput::CGapiInput() {
+  new (state_) kit::InputState();
+}
+
+CGapiInput::~CGapiInput() {
+  KitAccess::Of(*this).~InputState();
+}
 
 HRESULT CGapiInput::OpenInput() {
-  open_.store(true);
+  KitAccess::Of(*this).open.store(true);
   return S_OK;
 }
 
 HRESULT CGapiInput::CloseInput() {
-  open_.store(false);
+  KitAccess::Of(*this).open.store(false);
   return S_OK;
 }
 
@@ -21,7 +28,7 @@ HRESULT CGapiInput::CloseInput() {
 HRESULT CGapiInput::GetKeyList(GDKEYLIST* keys) {
   if (keys == nullptr) return GDERR_INVALIDPARAMS;
   std::memset(keys->keyDown, 0, sizeof keys->keyDown);
-  if (!open_.load()) return GDERR_NOTOPEN;
+  if (!KitAccess::Of(*this).open.load()) return GDERR_NOTOPEN;
   for (int vk = 1; vk < 256; ++vk) {
     if (GetAsyncKeyState(vk) & 0x8000) keys->keyDown[vk] = 1;
   }

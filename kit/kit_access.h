@@ -1,14 +1,18 @@
 // Inside the kit: pixel addressing, colour conversion and clipping shared by
-// the drawing operations, and KitAccess, the one door to the classes'
-// private parts for kit code and the kit's own tests.
+// the drawing operations, the state the kit keeps of each of its objects,
+// and KitAccess, the one door to that state for kit code and the kit's own
+// tests.
 #ifndef TIPSOGRAPH_KIT_KIT_ACCESS_H
 #define TIPSOGRAPH_KIT_KIT_ACCESS_H
 
 #include "frame/gapikit.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
 
 namespace kit {
 
@@ -88,26 +92,118 @@ void ForEachRun(const View& v, const Span& s, RunOp op) {
   }
 }
 
+// What the kit keeps of each of its objects. Each lives in the object's own
+// fixed storage (frame/gapikit.h sizes it; KitAccess checks the size): a
+// constructor has no result to give, so making an object allocates
+// nothing, and what does grow (pixels, the back buffer, a font's drawn
+// pixels, a blit's copy set aside) is allocated without throwing by the
+// call that needs it, which answers GDERR_OUTOFMEMORY when it cannot be
+// had.
+struct SurfaceState {
+  std::unique_ptr<uint16_t[]> owned;  // the surface's own pixels, if any
+  uint16_t* origin = nullptr;         // pixel (0, 0)
+  DWORD width = 0;
+  DWORD height = 0;
+  LONG xPitch = 0;  // in bytes
+  LONG yPitch = 0;
+  bool hasKey = false;
+  uint16_t key = 0;
+  bool locked = false;
+  CGapiDisplay* display = nullptr;    // whose back buffer this surface shows
+  CGapiSurface* nextBound = nullptr;  // the display's next such surface
+};
+
+// A drawn (neither key nor magenta) pixel of a glyph, relative to the top
+// left of its place on the text line.
+struct Ink {
+  uint16_t dx;
+  uint16_t dy;
+  uint16_t colour;
+};
+
+struct Glyph {
+  uint16_t left = 0;   // the cell's first column on the strip
+  uint16_t width = 0;  // its columns; 0 for a code without a cell
+  uint32_t ink = 0;    // its first pixel in FontState::ink
+};
+
+struct FontState {
+  Glyph glyphs[96] = {};       // codes 32 to 127
+  uint32_t inkCount = 0;       // glyph i's ink ends where glyph i + 1's begins
+  std::unique_ptr<Ink[]> ink;  // every glyph's, in code order
+  bool built = false;
+};
+
+struct DisplayState {
+  // Render thread (and the main thread before and after it runs).
+  std::unique_ptr<uint16_t[]> back;  // laid out like the panel
+  CGapiSurface* bound = nullptr;     // the first surface showing it
+  DWORD flags = 0;
+  HWND window = nullptr;
+  int32_t panelXPitch = 0;  // the panel's layout, in bytes
+  int32_t panelYPitch = 0;
+  int32_t panelOrigin = 0;
+  // Shared between the main and the render thread.
+  std::atomic<DWORD> mode{GDDISPLAYMODE_PORTRAIT};
+  std::atomic<bool> open{false};
+  std::atomic<bool> suspended{false};
+  std::atomic<bool> lost{false};
+};
+
+struct InputState {
+  std::atomic<bool> open{false};
+};
+
+struct TimerState {
+  // Written by StartTimer on the main thread, read by the render thread.
+  std::atomic<int64_t> periodNs{0};
+  std::atomic<int64_t> nextNs{0};  // steady_clock time of the next frame
+};
+
+// Surfaces (surface.cpp).
+// Empties the surface: its pixels go, and so do its key and its lock.
+void ResetSurface(CGapiSurface& s);
+// Points an empty surface at its pixels; pitches in bytes, whole pixels.
+// Anything else leaves the surface empty.
+void AttachMemory(CGapiSurface& s, uint16_t* origin, DWORD width, DWORD height, LONG xPitch,
+                  LONG yPitch);
+// The display (display.cpp): the surface no longer shows its back buffer.
+void Unbind(CGapiDisplay& display, CGapiSurface& s);
+
 }  // namespace kit
 
+// The one door to the classes' state for kit code and the kit's own tests.
 struct KitAccess {
-  using Stroke = CGapiBitmapFont::Stroke;
-  using Lanes = CGapiBitmapFont::Lanes;
+  template <typename State, typename Object>
+  static State& Place(Object& o) {
+    static_assert(sizeof(State) <= sizeof(o.state_) && alignof(State) <= alignof(Object),
+                  "the object's storage in frame/gapikit.h is too small for its state");
+    return *std::launder(reinterpret_cast<State*>(o.state_));
+  }
+  static kit::SurfaceState& Of(CGapiSurface& s) { return Place<kit::SurfaceState>(s); }
+  static const kit::SurfaceState& Of(const CGapiSurface& s) {
+    return Of(const_cast<CGapiSurface&>(s));
+  }
+  static kit::FontState& FontOf(CGapiBitmapFont& f) {
+    static_assert(sizeof(kit::FontState) <= sizeof(f.fontState_) &&
+                  alignof(kit::FontState) <= alignof(CGapiBitmapFont));
+    return *std::launder(reinterpret_cast<kit::FontState*>(f.fontState_));
+  }
+  static kit::DisplayState& Of(CGapiDisplay& d) { return Place<kit::DisplayState>(d); }
+  static kit::InputState& Of(CGapiInput& i) { return Place<kit::InputState>(i); }
+  static kit::TimerState& Of(CGapiTimer& t) { return Place<kit::TimerState>(t); }
+
   static kit::View ViewOf(const CGapiSurface& s) {
-    return {s.origin_, int32_t(s.width_), int32_t(s.height_), s.xPitch_ / 2, s.yPitch_ / 2};
+    const kit::SurfaceState& st = Of(s);
+    return {st.origin, int32_t(st.width), int32_t(st.height), st.xPitch / 2, st.yPitch / 2};
   }
   // Lets a surface show memory it does not own (tests: a surface inside a
   // guarded block, with any layout). Pitches in bytes.
   static void Attach(CGapiSurface& s, uint16_t* origin, DWORD w, DWORD h, LONG xPitch,
                      LONG yPitch) {
-    s.Reset();
-    s.AttachMemory(origin, w, h, xPitch, yPitch);
+    kit::ResetSurface(s);
+    kit::AttachMemory(s, origin, w, h, xPitch, yPitch);
   }
-  static void Touched(CGapiSurface& s) { s.Touched(); }
-  static bool NeedsKeyTest(CGapiSurface& s) { return s.NeedsKeyTest(); }
-  static bool HasKey(const CGapiSurface& s) { return s.hasKey_; }
-  static uint16_t Key(const CGapiSurface& s) { return s.key_; }
-  static bool Built(const CGapiBitmapFont& f) { return f.built_; }
 };
 
 #endif

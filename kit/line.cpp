@@ -44,19 +44,6 @@ HRESULT CGapiSurface::DrawLine(LONG x1, LONG y1, LONG x2, LONG y2, COLORREF colo
   if (v.Empty()) return S_OK;
   const uint16_t c = kit::To565(colour);
 
-  // A row or a column: its pixels are those of its span, clipped.
-  if (y1 == y2 || x1 == x2) {
-    kit::Span span;
-    if (kit::Clip(std::min(x1, x2), std::min(y1, y2), int64_t(std::max(x1, x2)) + 1,
-                  int64_t(std::max(y1, y2)) + 1, v.w, v.h, &span)) {
-      kit::ForEachRun(v, span, [c](uint16_t* p, int32_t n, ptrdiff_t step) {
-        for (; n > 0; --n, p += step) *p = c;
-      });
-      Touched();
-    }
-    return S_OK;
-  }
-
   const int64_t dx = std::llabs(int64_t(x2) - x1), dy = std::llabs(int64_t(y2) - y1);
   const bool xMajor = dx >= dy;
   // u: the major axis, w: the minor one.
@@ -108,6 +95,5 @@ HRESULT CGapiSurface::DrawLine(LONG x1, LONG y1, LONG x2, LONG y2, COLORREF colo
     }
     p += step;
   }
-  Touched();
   return S_OK;
 }

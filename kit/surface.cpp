@@ -4,59 +4,60 @@
 #include "kit/gif_loader.h"
 #include "kit/kit_access.h"
 
-#include <algorithm>
+#include <new>
+#include <utility>
 
-CGapiSurface::CGapiSurface() = default;
+CGapiSurface::CGapiSurface() {
+  new (state_) kit::SurfaceState();
+}
 
 CGapiSurface::~CGapiSurface() {
-  Reset();
+  kit::ResetSurface(*this);
+  KitAccess::Of(*this).~SurfaceState();
 }
 
-void CGapiSurface::Reset() {
-  if (display_ != nullptr) display_->Unbind(this);
-  display_ = nullptr;
-  storage_.clear();
-  storage_.shrink_to_fit();
-  origin_ = nullptr;
-  width_ = height_ = 0;
-  xPitch_ = yPitch_ = 0;
-  hasKey_ = false;
-  key_ = 0;
-  keyPresent_ = false;
-  Touched();
-  locked_ = false;
+namespace kit {
+
+void ResetSurface(CGapiSurface& s) {
+  SurfaceState& st = KitAccess::Of(s);
+  if (st.display != nullptr) Unbind(*st.display, s);
+  st = SurfaceState();
 }
 
-// Pitches must be whole pixels; anything else leaves the surface empty.
-void CGapiSurface::AttachMemory(uint16_t* origin, DWORD width, DWORD height, LONG xPitch,
-                                LONG yPitch) {
-  if (origin == nullptr || width == 0 || height == 0 || width > kit::kMaxSide ||
-      height > kit::kMaxSide || xPitch % 2 != 0 || yPitch % 2 != 0 || xPitch == 0 || yPitch == 0) {
+void AttachMemory(CGapiSurface& s, uint16_t* origin, DWORD width, DWORD height, LONG xPitch,
+                  LONG yPitch) {
+  if (origin == nullptr || width == 0 || height == 0 || width > kMaxSide || height > kMaxSide ||
+      xPitch % 2 != 0 || yPitch % 2 != 0 || xPitch == 0 || yPitch == 0) {
     return;
   }
-  origin_ = origin;
-  width_ = width;
-  height_ = height;
-  xPitch_ = xPitch;
-  yPitch_ = yPitch;
-  Touched();
+  SurfaceState& st = KitAccess::Of(s);
+  st.origin = origin;
+  st.width = width;
+  st.height = height;
+  st.xPitch = xPitch;
+  st.yPitch = yPitch;
 }
 
+}  // namespace kit
+
 HRESULT CGapiSurface::CreateSurface(DWORD width, DWORD height) {
-  if (locked_) return GDERR_LOCKED;
-  Reset();
+  kit::SurfaceState& st = KitAccess::Of(*this);
+  if (st.locked) return GDERR_LOCKED;
+  kit::ResetSurface(*this);
   if (width == 0 || height == 0 || width > kit::kMaxSide || height > kit::kMaxSide ||
       int64_t(width) * height > kit::kMaxPixels) {
     return GDERR_INVALIDPARAMS;
   }
-  storage_.assign(size_t(width) * height, 0);
-  AttachMemory(storage_.data(), width, height, 2, LONG(width * 2));
+  st.owned.reset(new (std::nothrow) uint16_t[size_t(width) * height]());
+  if (st.owned == nullptr) return GDERR_OUTOFMEMORY;
+  kit::AttachMemory(*this, st.owned.get(), width, height, 2, LONG(width * 2));
   return S_OK;
 }
 
 HRESULT CGapiSurface::CreateSurface(HINSTANCE instance, DWORD resourceId, LPCWSTR resourceType) {
-  if (locked_) return GDERR_LOCKED;
-  Reset();
+  kit::SurfaceState& st = KitAccess::Of(*this);
+  if (st.locked) return GDERR_LOCKED;
+  kit::ResetSurface(*this);
   if (resourceType == nullptr || resourceId > 0xFFFF) return GDERR_INVALIDPARAMS;
   HRSRC found = FindResourceW(instance, MAKEINTRESOURCEW(resourceId), resourceType);
   if (found == nullptr) return GDERR_NORESOURCE;
@@ -68,66 +69,44 @@ HRESULT CGapiSurface::CreateSurface(HINSTANCE instance, DWORD resourceId, LPCWST
   kit::DecodedImage image;
   HRESULT r = kit::DecodeGif(static_cast<const uint8_t*>(bytes), size, &image);
   if (FAILED(r)) return r;
-  storage_ = std::move(image.pixels);
-  AttachMemory(storage_.data(), DWORD(image.width), DWORD(image.height), 2, LONG(image.width * 2));
+  st.owned = std::move(image.pixels);
+  kit::AttachMemory(*this, st.owned.get(), DWORD(image.width), DWORD(image.height), 2,
+                    LONG(image.width * 2));
   return S_OK;
 }
 
 HRESULT CGapiSurface::SetColorKey(COLORREF key) {
-  hasKey_ = true;
-  key_ = kit::To565(key);
-  Touched();
-  ScanForKey();
+  kit::SurfaceState& st = KitAccess::Of(*this);
+  st.hasKey = true;
+  st.key = kit::To565(key);
   return S_OK;
 }
 
-void CGapiSurface::ScanForKey() {
-  keyPresent_ = false;
-  keyKnown_ = true;
-  if (!hasKey_) return;
-  const kit::View v = KitAccess::ViewOf(*this);
-  if (v.Empty()) return;
-  for (int32_t y = 0; y < v.h && !keyPresent_; ++y) {
-    const uint16_t* p = v.At(0, y);
-    for (int32_t n = v.w; n > 0; --n, p += v.xs) {
-      if (*p == key_) {
-        keyPresent_ = true;
-        break;
-      }
-    }
-  }
-}
-
-bool CGapiSurface::NeedsKeyTest() {
-  if (!hasKey_) return false;
-  if (!keyKnown_) ScanForKey();
-  return keyPresent_;
-}
-
 HRESULT CGapiSurface::GetBuffer(GDBUFFERDESC* desc) {
+  kit::SurfaceState& st = KitAccess::Of(*this);
   if (desc == nullptr) return GDERR_INVALIDPARAMS;
-  if (locked_) return GDERR_LOCKED;
-  if (origin_ == nullptr) return GDERR_NOSURFACE;
-  desc->dwWidth = width_;
-  desc->dwHeight = height_;
-  desc->lXPitch = xPitch_;
-  desc->lYPitch = yPitch_;
-  desc->pBuffer = origin_;
+  if (st.locked) return GDERR_LOCKED;
+  if (st.origin == nullptr) return GDERR_NOSURFACE;
+  desc->dwWidth = st.width;
+  desc->dwHeight = st.height;
+  desc->lXPitch = st.xPitch;
+  desc->lYPitch = st.yPitch;
+  desc->pBuffer = st.origin;
   desc->dwPixelFormat = 565;
-  locked_ = true;
+  st.locked = true;
   return S_OK;
 }
 
 HRESULT CGapiSurface::ReleaseBuffer() {
-  if (!locked_) return GDERR_INVALIDPARAMS;
-  locked_ = false;
-  Touched();
+  kit::SurfaceState& st = KitAccess::Of(*this);
+  if (!st.locked) return GDERR_INVALIDPARAMS;
+  st.locked = false;
   return S_OK;
 }
 
 DWORD CGapiSurface::GetWidth() const {
-  return width_;
+  return KitAccess::Of(*this).width;
 }
 DWORD CGapiSurface::GetHeight() const {
-  return height_;
+  return KitAccess::Of(*this).height;
 }

@@ -1,11 +1,13 @@
 // The frame timer: a schedule on the monotonic clock.
 #include "frame/gapikit.h"
+#include "kit/kit_access.h"
 
 #include <algorithm>
 #include <chrono>
+#include <new>
 #include <thread>
 
-#include "frame_schedule.h"
+#include "kit/frame_schedule.h"
 
 namespace {
 
@@ -18,8 +20,13 @@ int64_t NowNs() {
 
 }  // namespace
 
-CGapiTimer::CGapiTimer() = default;
-CGapiTimer::~CGapiTimer() = default;
+CGapiTimer::CGapiTimer() {
+  new (state_) kit::TimerState();
+}
+
+CGapiTimer::~CGapiTimer() {
+  KitAccess::Of(*this).~TimerState();
+}
 
 // The fastest schedule the timer keeps: one frame a millisecond. A faster
 // rate is held to it, so that whatever nonzero rate a program asks for its
@@ -29,16 +36,18 @@ constexpr DWORD kMaxFramesPerSecond = 1000;
 HRESULT CGapiTimer::StartTimer(DWORD framesPerSecond) {
   if (framesPerSecond == 0) return GDERR_INVALIDPARAMS;
   const int64_t period = 1'000'000'000 / int64_t(std::min(framesPerSecond, kMaxFramesPerSecond));
-  nextNs_.store(NowNs() + period);
-  periodNs_.store(period);
+  kit::TimerState& st = KitAccess::Of(*this);
+  st.nextNs.store(NowNs() + period);
+  st.periodNs.store(period);
   return S_OK;
 }
 
 HRESULT CGapiTimer::WaitForNextFrame() {
-  const int64_t period = periodNs_.load();
+  kit::TimerState& st = KitAccess::Of(*this);
+  const int64_t period = st.periodNs.load();
   if (period == 0) return GDERR_NOTOPEN;
-  const kit::FrameStep step = kit::NextFrame(nextNs_.load(), period, NowNs());
-  nextNs_.store(step.nextDue);
+  const kit::FrameStep step = kit::NextFrame(st.nextNs.load(), period, NowNs());
+  st.nextNs.store(step.nextDue);
   if (step.late) return GDINFO_FRAMELATE;
   std::this_thread::sleep_until(Clock::time_point(std::chrono::nanoseconds(step.sleepUntil)));
   return S_OK;

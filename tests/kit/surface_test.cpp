@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <vector>
 
 #include "kit_fixtures.h"
 
@@ -149,23 +150,33 @@ TEST(GifSurface, MissingResourceFails) {
   EXPECT_EQ(s.GetWidth(), 0u);
 }
 
-TEST(ColorKey, ComparedAfterConversionAndTrackedAcrossWrites) {
-  CGapiSurface s;
-  ASSERT_EQ(s.CreateSurface(4, 4), S_OK);
+// What a keyed blit leaves out is whatever equals the key at the time of
+// the blit, after both are converted to 5-6-5: pixels drawn or written
+// through the buffer since the key was set count, and so does a key set
+// again.
+TEST(ColorKey, ComparedAfterConversionAtTheTimeOfTheBlit) {
+  CGapiSurface s, dst;
+  ASSERT_EQ(s.CreateSurface(4, 1), S_OK);
+  ASSERT_EQ(dst.CreateSurface(4, 1), S_OK);
+  auto blit = [&] {
+    dst.FillRect(nullptr, RGB(0, 0, 8), 0, nullptr);  // 0x0001
+    EXPECT_EQ(dst.BltFast(0, 0, &s, nullptr, GDBLTFAST_KEYSRC, nullptr), S_OK);
+    return std::vector<uint16_t>{PixelOf(dst, 0, 0), PixelOf(dst, 1, 0), PixelOf(dst, 2, 0),
+                                 PixelOf(dst, 3, 0)};
+  };
   // 0xFF03FF and 0xF803F8 both become 0xF81F.
   s.SetColorKey(0xFF03FF);
-  EXPECT_FALSE(KitAccess::NeedsKeyTest(s));
-  RECT one{1, 1, 2, 2};
+  EXPECT_EQ(blit(), (std::vector<uint16_t>{0, 0, 0, 0}));
+  RECT one{1, 0, 2, 1};
   s.FillRect(&one, RGB(0xF8, 0x03, 0xF8), 0, nullptr);
-  EXPECT_TRUE(KitAccess::NeedsKeyTest(s));
-  s.FillRect(&one, 0x000000, 0, nullptr);
-  EXPECT_FALSE(KitAccess::NeedsKeyTest(s));
-  // A write through the buffer counts once it is released.
+  EXPECT_EQ(blit(), (std::vector<uint16_t>{0, 1, 0, 0}));
   GDBUFFERDESC desc;
   ASSERT_EQ(s.GetBuffer(&desc), S_OK);
-  static_cast<uint16_t*>(desc.pBuffer)[0] = 0xF81F;
+  static_cast<uint16_t*>(desc.pBuffer)[3] = 0xF81F;
   ASSERT_EQ(s.ReleaseBuffer(), S_OK);
-  EXPECT_TRUE(KitAccess::NeedsKeyTest(s));
+  EXPECT_EQ(blit(), (std::vector<uint16_t>{0, 1, 0, 1}));
+  s.SetColorKey(0x000000);
+  EXPECT_EQ(blit(), (std::vector<uint16_t>{1, 0xF81F, 1, 0xF81F}));
 }
 
 TEST(Buffer, ReportsTruePitchesAndFailsTwiceWithoutRelease) {

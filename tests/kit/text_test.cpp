@@ -148,7 +148,10 @@ TEST(BitmapFont, NoMarksOrNoImageFails) {
   EXPECT_LT(s.DrawTextW(0, 0, u"A", &blank, 1, nullptr, nullptr), 0);
 }
 
-TEST(BitmapFont, ReplacedStripNeverReadsPastItsEdge) {
+// The cells' pixels are read when the font is made: a strip replaced
+// afterwards (here by one whose cells lie short of the old marks) changes
+// nothing of the text and is never read past its edge.
+TEST(BitmapFont, ReplacedStripLeavesTheFontAsItWasMade) {
   FontStrip wide = MakeFontStrip(96, kCell), narrow = MakeFontStrip(3, kCell);
   Resources res;
   res.Add(1, EncodeGif(wide.picture));
@@ -156,10 +159,17 @@ TEST(BitmapFont, ReplacedStripNeverReadsPastItsEdge) {
   CGapiBitmapFont font;
   ASSERT_EQ(font.CreateSurface(res.Instance(), 1, u"GIF"), S_OK);
   ASSERT_EQ(font.CreateFont(0, nullptr), S_OK);
-  ASSERT_EQ(font.CreateSurface(res.Instance(), 2, u"GIF"), S_OK);  // cells now too far right
-  GuardedSurface g(200, 16, Layout::Plain);
-  EXPECT_EQ(g.surface().DrawTextW(0, 0, u"~~~~", &font, 1, nullptr, nullptr), S_OK);
-  EXPECT_TRUE(g.CanaryIntact());
+  GuardedSurface before(200, 16, Layout::Plain), after(200, 16, Layout::Plain);
+  EXPECT_EQ(before.surface().DrawTextW(0, 0, u"A~~~", &font, 1, nullptr, nullptr), S_OK);
+  ASSERT_EQ(font.CreateSurface(res.Instance(), 2, u"GIF"), S_OK);
+  EXPECT_EQ(after.surface().DrawTextW(0, 0, u"A~~~", &font, 1, nullptr, nullptr), S_OK);
+  EXPECT_TRUE(PixelsAre(after.surface(), [&](int x, int y) { return before.At(x, y); }));
+  int drawn = 0;
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 0; x < 200; ++x) drawn += before.At(x, y) != 0;
+  }
+  EXPECT_GT(drawn, 0);
+  EXPECT_TRUE(after.CanaryIntact());
 }
 
 TEST(SystemText, MeasuresFromFirstToLastColumnAndDrawsWithinEightRows) {
@@ -239,12 +249,12 @@ TEST(SystemText, NullTextAndHugePositions) {
   EXPECT_TRUE(g.CanaryIntact());
 }
 
-// Rows next to each other in memory take glyph rows eight, four, two or one
-// pixels at a time; other layouts take them pixel by pixel. Random strips
-// (cells 1 to 20 wide, ink of many colours, some of it the key) drawn over
-// a random ground must give the same picture both ways, to the pixel, at
-// every position, the surface's edges included.
-TEST(BitmapFont, StrokesDrawWhatThePixelsDraw) {
+// Random strips (cells 1 to 20 wide, ink of many colours, some of it the
+// key) drawn over a random ground, left-aligned or centred, at positions
+// across the surface's edges, in two memory layouts: each cell's pixels of
+// neither the key nor magenta land at (start + column, y + row - 1), all
+// else keeps the ground.
+TEST(BitmapFont, RandomStripsDrawTheirCellsToThePixel) {
   std::mt19937 rng(20261222);
   auto pick = [&rng](int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(rng)); };
   for (int round = 0; round < 40; ++round) {
@@ -266,8 +276,9 @@ TEST(BitmapFont, StrokesDrawWhatThePixelsDraw) {
         p[x + c] = inCell ? 0xFFFF : kit::kMagenta565;
         for (int y = 1; y < rows; ++y) {
           const int roll = pick(8);
-          p[y * width + x + c] =
-              !inCell || roll < 3 ? kit::kMagenta565 : roll == 3 ? 0xFFFF : uint16_t(pick(0xF000));
+          p[y * width + x + c] = !inCell || roll < 3 ? kit::kMagenta565
+                                 : roll == 3         ? 0xFFFF
+                                                     : uint16_t(pick(0xF000));
         }
       }
     }
@@ -279,19 +290,41 @@ TEST(BitmapFont, StrokesDrawWhatThePixelsDraw) {
     for (int n = 1 + pick(12); n > 0; --n) text.push_back(char16_t(32 + pick(96)));
     const LONG x = pick(90) - 20, y = pick(40) - 10;
     const DWORD flags = pick(2) ? GDDRAWTEXT_LEFT : GDDRAWTEXT_CENTER;
-    GuardedSurface rows8(64, 24, Layout::Plain), pixels(64, 24, Layout::ThreeQuarter);
-    for (int py = 0; py < 24; ++py) {
-      for (int px = 0; px < 64; ++px) {
-        const uint16_t ground = uint16_t(pick(0x10000));
-        rows8.Set(px, py, ground);
-        pixels.Set(px, py, ground);
+    std::vector<uint16_t> want(64 * 24);
+    for (uint16_t& ground : want) ground = uint16_t(pick(0x10000));
+    GuardedSurface plain(64, 24, Layout::Plain), turned(64, 24, Layout::ThreeQuarter);
+    for (GuardedSurface* g : {&plain, &turned}) {
+      for (int py = 0; py < 24; ++py) {
+        for (int px = 0; px < 64; ++px) g->Set(px, py, want[size_t(py * 64 + px)]);
       }
     }
-    rows8.surface().DrawTextW(x, y, text.c_str(), &font, flags, nullptr, nullptr);
-    pixels.surface().DrawTextW(x, y, text.c_str(), &font, flags, nullptr, nullptr);
-    EXPECT_TRUE(PixelsAre(rows8.surface(), [&](int px, int py) { return pixels.At(px, py); }))
-        << "round " << round << " at " << x << "," << y;
-    EXPECT_TRUE(rows8.CanaryIntact());
+    std::vector<int> left(96);
+    for (int i = 1; i < 96; ++i) left[size_t(i)] = left[size_t(i - 1)] + cells[size_t(i - 1)] + 1;
+    int64_t total = 0;
+    for (char16_t c : text) total += cells[size_t(c - 32)];
+    int64_t cx = flags == GDDRAWTEXT_CENTER ? x - total / 2 : x;
+    for (char16_t c : text) {
+      const size_t i = size_t(c - 32);
+      for (int r = 1; r < rows; ++r) {
+        for (int col = 0; col < cells[i]; ++col) {
+          const uint16_t ink = p[r * width + left[i] + col];
+          const int64_t px = cx + col, py = int64_t(y) + r - 1;
+          if (ink != kit::kMagenta565 && px >= 0 && px < 64 && py >= 0 && py < 24) {
+            want[size_t(py * 64 + px)] = ink;
+          }
+        }
+      }
+      cx += cells[i];
+    }
+    for (GuardedSurface* g : {&plain, &turned}) {
+      LONG drawn = 0;
+      ASSERT_EQ(g->surface().DrawTextW(x, y, text.c_str(), &font, flags, nullptr, &drawn), S_OK);
+      EXPECT_EQ(drawn, total);
+      EXPECT_TRUE(
+          PixelsAre(g->surface(), [&](int px, int py) { return want[size_t(py * 64 + px)]; }))
+          << "round " << round << " at " << x << "," << y;
+      EXPECT_TRUE(g->CanaryIntact());
+    }
   }
 }
 

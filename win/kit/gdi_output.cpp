@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <iterator>
 #include <mutex>
-#include <vector>
 
 namespace kit {
 namespace {
@@ -52,7 +52,7 @@ Placement PlacementIn(const RECT& client) {
 
 struct Output {
   std::mutex lock;  // shown and hasFrame: the render thread writes them
-  std::vector<uint16_t> shown = std::vector<uint16_t>(kPanelPixels, 0);
+  uint16_t shown[kPanelPixels] = {};
   bool hasFrame = false;
   // Set and cleared on the window's thread while no frame is presented.
   std::atomic<HWND> window{nullptr};
@@ -74,9 +74,8 @@ void Paint(HWND window, HDC dc) {
   static const PanelBitmapInfo info = MakeBitmapInfo();
   {
     std::lock_guard<std::mutex> guard(out.lock);
-    StretchDIBits(dc, at.left, at.top, width, height, 0, 0, kPanelWidth, kPanelHeight,
-                  out.shown.data(), reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS,
-                  SRCCOPY);
+    StretchDIBits(dc, at.left, at.top, width, height, 0, 0, kPanelWidth, kPanelHeight, out.shown,
+                  reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS, SRCCOPY);
   }
   // The letterbox.
   HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
@@ -148,7 +147,7 @@ HRESULT OpenPanel(HWND window, PanelLayout* layout) {
   if (previous == 0 && GetLastError() != 0) return E_FAIL;
   {
     std::lock_guard<std::mutex> guard(out.lock);
-    std::fill(out.shown.begin(), out.shown.end(), uint16_t(0));
+    std::fill(std::begin(out.shown), std::end(out.shown), uint16_t(0));
     out.hasFrame = false;
   }
   out.previous = reinterpret_cast<WNDPROC>(previous);
@@ -176,11 +175,10 @@ void PresentPanel(const uint16_t* frame) {
   if (window == nullptr) return;
   {
     std::lock_guard<std::mutex> guard(out.lock);
-    if (out.hasFrame &&
-        std::memcmp(out.shown.data(), frame, kPanelPixels * sizeof(uint16_t)) == 0) {
+    if (out.hasFrame && std::memcmp(out.shown, frame, kPanelPixels * sizeof(uint16_t)) == 0) {
       return;
     }
-    std::memcpy(out.shown.data(), frame, kPanelPixels * sizeof(uint16_t));
+    std::memcpy(out.shown, frame, kPanelPixels * sizeof(uint16_t));
     out.hasFrame = true;
   }
   InvalidateRect(window, nullptr, FALSE);
