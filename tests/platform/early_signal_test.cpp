@@ -29,6 +29,8 @@
 #include <string>
 #include <vector>
 
+#include "support/private_folder.h"
+
 extern char** environ;
 
 namespace {
@@ -199,11 +201,8 @@ void Sweep(bool headless, bool heldUp) {
         "run " + std::to_string(run) + ", signal " + std::to_string(number) + " after " +
         std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(delay).count()) +
         " us");
-    std::string root = (std::filesystem::temp_directory_path() / "early-XXXXXX").string();
-    ASSERT_NE(mkdtemp(root.data()), nullptr);
-    // gone however the run ends
-    std::unique_ptr<std::string, void (*)(std::string*)> removed(
-        &root, [](std::string* path) { std::filesystem::remove_all(*path); });
+    const testsupport::PrivateFolder folder("early");  // gone however the run ends
+    const std::string root = folder.str();
     std::filesystem::create_directories(root + "/config/tipsograph");
     ASSERT_EQ(mkdir((root + "/run").c_str(), 0700), 0);
     ASSERT_EQ(mkdir((root + "/run/tipsograph").c_str(), 0700), 0);
@@ -266,3 +265,4 @@ TEST(EarlySignal, WithoutADisplay) {
 }
 
 }  // namespace
+

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "helpers/child_process.h"
+#include "support/private_folder.h"
 #include "support/scoped_env.h"
 
 namespace {
@@ -70,15 +71,11 @@ class Instance : public testing::Test {
  protected:
   void SetUp() override {
     platform::shell::ResetForTesting();
-    std::string pattern = (std::filesystem::temp_directory_path() / "instance-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    runtime_ = pattern;
     runtimeDir_.emplace("XDG_RUNTIME_DIR", runtime_);
   }
   void TearDown() override {
     platform::shell::ResetForTesting();
     runtimeDir_.reset();
-    std::filesystem::remove_all(runtime_);
   }
 
   std::string Folder() const { return runtime_ + "/tipsograph"; }
@@ -105,7 +102,8 @@ class Instance : public testing::Test {
   }
   static inline std::vector<int> activations_;
 
-  std::string runtime_;
+  testsupport::PrivateFolder folder_{"instance"};
+  const std::string runtime_ = folder_.str();
   std::optional<testsupport::ScopedEnv> runtimeDir_;
 };
 

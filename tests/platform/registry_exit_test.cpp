@@ -32,6 +32,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/private_folder.h"
 #include "support/child_process.h"
 
 extern char** environ;
@@ -119,17 +120,12 @@ class Helper : public testsupport::LineChild {
 class ExitSaveTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = ::testing::TempDir() + "registry-exit-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
     for (int copy = 0; copy < 3; ++copy) {
       std::string runtime = Runtime(copy);
       ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
     }
     SetConfig(root_ + "/config");
   }
-  void TearDown() override { std::filesystem::remove_all(root_); }
-
   void SetConfig(const std::string& config) {
     config_ = config;
     std::filesystem::create_directories(config_ + "/tipsograph");
@@ -179,7 +175,8 @@ class ExitSaveTest : public ::testing::Test {
     return took;
   }
 
-  std::string root_;
+  testsupport::PrivateFolder folder_{"registry-exit"};
+  const std::string root_ = folder_.str();
   std::string config_;
 };
 
