@@ -131,6 +131,7 @@ CTipsographApp::~CTipsographApp() {
 void CTipsographApp::LoadLog() {
   Log() = LoadDrinkLog(
       [](const char* name, char* buffer) { return ReadSetting(name, buffer, kApplication) != 0; });
+  StartWatching(&Log());
 }
 
 void CTipsographApp::SaveLog() {

@@ -321,6 +321,32 @@ namespace web {
 void ShowBesideScreen(const char* utf8) {
   Line().Show(utf8 == nullptr ? "" : utf8);
 }
+
+// The page's storage of the panel is storage.js's (Module.keepPanel and
+// Module.keptPanel).
+void KeepPanel(int32_t timeMinutes, int32_t grams, int32_t withMeal) {
+  MAIN_THREAD_ASYNC_EM_ASM({ if (Module['keepPanel']) Module['keepPanel']($0, $1, $2); },
+                           timeMinutes, grams, withMeal);
+}
+
+bool KeptPanel(int32_t* timeMinutes, int32_t* grams, int32_t* withMeal) {
+  int32_t values[4] = {0, 0, 0, 0};  // found, then the three values
+  MAIN_THREAD_EM_ASM(
+      {
+        var kept = Module['keptPanel'] ? Module['keptPanel']() : null;
+        if (!kept) return;
+        HEAP32[($0 >> 2) + 1] = kept[0];
+        HEAP32[($0 >> 2) + 2] = kept[1];
+        HEAP32[($0 >> 2) + 3] = kept[2];
+        HEAP32[$0 >> 2] = 1;
+      },
+      values);
+  if (values[0] != 1) return false;
+  *timeMinutes = values[1];
+  *grams = values[2];
+  *withMeal = values[3];
+  return true;
+}
 }  // namespace web
 
 namespace host {

@@ -1,14 +1,16 @@
 #!/usr/bin/python3
 """The web form in headless chromium: its frames against the headless
 desktop host's, the desktop's end-to-end taps through pointer events, the
-report's line under the screen against tipsograph-report, the log kept
-across reloads and a closed tab, one running copy per browser, and a
+report's line under the screen against tipsograph-report, the log and the
+panel kept across reloads, a closed tab, a hidden page and crashes, one
+running copy per browser handed from a hidden tab to a shown one, and a
 damaged stored file, even one too large to copy, and a large store saved.
 
     web_test.py SITE SCREENSHOT_TOOL REPORT_TOOL [NAME...]
 """
 
 import os
+import random
 import re
 import subprocess
 import sys
@@ -20,7 +22,7 @@ from selenium.webdriver.common.by import By
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import webpage  # noqa: E402
-from webpage import Headless, Page, Server, frame_difference, registry_text  # noqa: E402
+from webpage import Headless, Page, Server, frame_difference, log_of, registry_text  # noqa: E402
 
 SITE = None
 TOOL = None
@@ -47,6 +49,8 @@ WEIGHT_DOWN = (108, 16)
 MALE = (7, 11)
 FEMALE = (22, 11)
 CLOSE = (228, 12)
+GRAMS_DOWN = (195, 269)
+RESET = (189, 12)
 
 
 def row_delete(k):
@@ -56,6 +60,12 @@ def row_delete(k):
 def row_edit(k):
     return (13, 248 + 9 * k)
 
+
+# Every control but the close button, for taps at random: the list's rows
+# as far as the fourth.
+CONTROLS = [ADD, ADD, ADD, TIME_UP, TIME_DOWN, GRAMS_UP, GRAMS_DOWN, MEAL, WEIGHT_UP,
+            WEIGHT_DOWN, MALE, FEMALE, RESET] + [f(k) for k in range(4) for f in (row_delete,
+                                                                                 row_edit)]
 
 FIRST_RUN = [ADD, TIME_UP, TIME_UP, TIME_DOWN, MEAL, ADD, GRAMS_UP, GRAMS_UP, ADD, row_edit(1),
              TIME_DOWN, ADD, row_delete(0), WEIGHT_UP, WEIGHT_UP, WEIGHT_DOWN, FEMALE]
@@ -152,7 +162,10 @@ class WebTest(unittest.TestCase):
                     self.end_with_close_button()
                     self.assertIn('has ended', self.page.js(
                         'return document.getElementById("note").textContent;'))
-                    self.assertEqual(self.page.stored(), want[run], f'after run {run + 1}')
+                    # The same log; the web's store, written as the log
+                    # changes, may order its lines otherwise.
+                    self.assertEqual(log_of(self.page.stored()), log_of(want[run]),
+                                     f'after run {run + 1}')
 
     def test_the_line_under_the_screen_is_the_reports(self):
         self.page.store(registry_text(WOMAN, 60, EVENING))
@@ -236,7 +249,115 @@ class WebTest(unittest.TestCase):
         self.page.wait_running()
         text = self.page.stored()
         self.assertEqual(text, registry_text(WOMAN, 70, [(735, 20, 1), (720, 10, 1)]))
-        self.assertFrame(self.page.settled_frame(), self.headless.frame_for(text), 'after reload')
+        # The panel too: its time moved on by the add.
+        self.assertFrame(self.page.settled_frame(), self.headless.frame_for(None, [ADD, FEMALE]),
+                         'after reload')
+
+    def test_a_glance_keeps_the_drink_being_edited(self):
+        # 21:00, 21:30, 22:00; the pencil of 21:30 takes it into the panel.
+        evening = [(1260, 20, 0), (1290, 25, 1), (1320, 30, 0)]
+        store = registry_text(WOMAN, 60, evening)
+        want = self.headless.frame_for(store, [row_edit(1)])
+        self.page.store(store)
+        first = self.page.driver.current_window_handle
+        self.page.driver.switch_to.new_window('tab')
+        self.page.open()
+        running = self.page.driver.current_window_handle
+        self.page.tap(*row_edit(1))
+        shown = self.page.counter(webpage.SHOWN)
+        # Another tab in sight, then this one again: the program went on.
+        self.page.driver.switch_to.window(first)
+        self.page.driver.get(self.server.url + 'favicon.ico')
+        self.page.driver.switch_to.window(running)
+        self.assertEqual(self.page.js('return document.visibilityState;'), 'visible')
+        self.page.window_state('minimized')
+        self.page.window_state('normal')
+        self.assertEqual(self.page.state(), 'running')
+        self.assertGreaterEqual(self.page.counter(webpage.SHOWN), shown)
+        self.assertEqual(self.page.js('return performance.getEntriesByType("navigation")'
+                                      '.length;'), 1)
+        self.assertFrame(self.page.settled_frame(), want, 'shown again')
+        stored = log_of(self.page.stored())
+        self.assertEqual(stored['drinks'], ['1260/20/0', '1320/30/0'])
+        # A crash now loses neither the list nor the panel.
+        self.page.crash()
+        self.page.open()
+        self.assertFrame(self.page.settled_frame(), want, 'after a crash')
+
+    def test_a_crash_keeps_the_evening(self):
+        self.page.store(None)
+        self.page.driver.switch_to.new_window('tab')
+        self.page.open()
+        self.page.tap(*ADD)
+        self.page.tap(*ADD)
+        time.sleep(1)
+        self.page.crash()
+        self.page.open()
+        self.assertEqual(log_of(self.page.stored()),
+                         log_of(registry_text(MAN, 70, [(735, 20, 1), (720, 10, 1), (735, 10, 1)])))
+        self.assertFrame(self.page.settled_frame(), self.headless.frame_for(None, [ADD, ADD]),
+                         'after the crash')
+
+    def test_a_crash_after_any_tap_leaves_the_log_on_the_screen(self):
+        # 300 ms after each tap (the registry commits 200 ms after the last
+        # change), the renderer is crashed; the next start shows what the
+        # screen showed before.
+        seed = random.randrange(1 << 30)
+        taps = random.Random(seed).choices(CONTROLS, k=20)
+        store = registry_text(WOMAN, 60, EVENING)
+        self.page.store(store)
+        self.page.driver.switch_to.new_window('tab')
+        self.page.open()
+        for n, tap in enumerate(taps):
+            with self.subTest(seed=seed, tap=n, at=tap):
+                self.page.tap(*tap)
+                handled = time.monotonic()
+                before = self.page.settled_frame()
+                time.sleep(max(0.0, handled + 0.3 - time.monotonic()))
+                self.page.crash()
+                self.page.open()
+                self.assertFrame(self.page.settled_frame(), before, f'seed {seed}, tap {n}')
+        # And the store is the desktop's after the same taps.
+        with tempfile.TemporaryDirectory() as config:
+            os.makedirs(os.path.join(config, 'tipsograph'))
+            with open(os.path.join(config, 'tipsograph', 'registry.reg'), 'w') as f:
+                f.write(store)
+            self.headless.run(config, taps)
+            with open(os.path.join(config, 'tipsograph', 'registry.reg')) as f:
+                want = f.read()
+        self.assertEqual(log_of(self.page.stored()), log_of(want), f'seed {seed}')
+
+    def test_a_hidden_tab_hands_the_program_to_one_in_sight(self):
+        self.page.store(None)
+        self.page.open()
+        first = self.page.driver.current_window_handle
+        # A tap just before the hide, inside the registry's quiet time.
+        self.page.tap(*ADD, wait=False)
+        self.page.window_state('minimized')
+        self.page.driver.switch_to.new_window('window')
+        second = self.page.driver.current_window_handle
+        self.page.driver.get(self.server.url)
+        self.page.wait_running()
+        self.assertEqual(self.page.stored(), registry_text(MAN, 70, [(735, 20, 1), (720, 10, 1)]))
+        self.assertFrame(self.page.settled_frame(), self.headless.frame_for(None, [ADD]),
+                         'the second tab')
+        self.page.tap(*FEMALE)
+        self.page.driver.switch_to.window(first)
+        self.assertEqual(self.page.state(), 'elsewhere')
+        self.assertIn('open in another tab', self.page.js(
+            'return document.getElementById("note").textContent;'))
+        # Shown again while the other is in sight, it waits; once that one
+        # is hidden, it has the program back, with the other's log.
+        self.page.window_state('normal')
+        webpage.wait_for(lambda: self.page.state() == 'elsewhere', 'the first tab to wait')
+        self.page.driver.switch_to.window(second)
+        self.page.window_state('minimized')
+        self.page.driver.switch_to.window(first)
+        self.page.wait_running()
+        self.assertEqual(self.page.stored(),
+                         registry_text(WOMAN, 70, [(735, 20, 1), (720, 10, 1)]))
+        self.assertFrame(self.page.settled_frame(),
+                         self.headless.frame_for(None, [ADD, FEMALE]), 'back in the first')
 
     def test_a_tab_closed_right_after_a_tap_keeps_it(self):
         self.page.store(None)
@@ -322,7 +443,7 @@ class WebTest(unittest.TestCase):
                     self.page.tap(*ADD)
                     self.end_with_close_button()
                     keys = self.page.storage_keys()
-                    self.assertEqual(keys, [webpage.STORAGE_KEY])
+                    self.assertEqual(keys, [webpage.PANEL_KEY, webpage.STORAGE_KEY])
                     if database == 'refused':
                         self.assertIn('without saving its log', note)
                         self.assertTrue(self.page.stored() == damaged,

@@ -1,12 +1,17 @@
-// The page around the program: one running copy per browser, the canvas
-// scaled to the viewport with the report's line under it, pointer and keys
-// as the device's stylus and buttons, the program's end, and its hide-time
-// save.
+// The page around the program: one running copy per browser, handed from a
+// hidden tab to a shown one, the canvas scaled to the viewport with the
+// report's line under it, pointer and keys as the device's stylus and
+// buttons, and the program's end. A hidden page leaves the program running
+// (the browser slows it down as it does any hidden page); the log is kept
+// as it changes (storage.js and the watcher), so nothing waits for the
+// page's end to be saved.
 'use strict';
 (function () {
   var kPanelWidth = 240;
   var kPanelHeight = 320;
   var kLockName = 'tipsograph-running';
+  // Where the tabs of the site ask each other for the program.
+  var kChannelName = 'tipsograph-tabs';
   var kind = { down: 0, up: 1, move: 2, keyDown: 3, keyUp: 4, close: 5 };
   // The longest a closing page waits for the program to save and end.
   var kEndPatience = 3000;
@@ -41,7 +46,7 @@
     lastDrawn: 0,      // performance.now() of the last frame put on the canvas
     storage: [],       // what the registry's storage did: [what, detail(, where)]
     boxes: 0,
-    endedByHide: false,
+    handedOver: false, // the program ended here to run in a tab in sight
     reportLine: '',    // the report's line under the screen, as the program last gave it
   };
   var module = null;
@@ -286,8 +291,14 @@
         printErr: function (line) { console.warn(line); },
         onStorage: storageReport,
         onExit: function () {
-          ended(page.endedByHide ? 'Tipsograph was ended when the page was hidden; its log is saved.'
-                                 : 'Tipsograph has ended.');
+          if (page.handedOver) {
+            page.state = 'elsewhere';
+            canvas.hidden = true;
+            report.className = '';
+            say('Tipsograph is open in another tab. It comes back here when this tab is shown.', true);
+          } else {
+            ended('Tipsograph has ended.');
+          }
           resolve();
         },
         onAbort: function (what) {
@@ -302,12 +313,12 @@
     });
   }
 
-  // The page's hide is the last moment a browser promises to run it: the
-  // program is ended the normal way then, so that its log is saved. This
-  // thread waits for the end, running the program's queued calls itself.
+  // A page that goes (closed, reloaded, left) ends the program the normal
+  // way, so that a change made in the registry's quiet time before it is
+  // saved too. This thread waits for the end, running the program's queued
+  // calls itself.
   function endNow() {
     if (page.state !== 'running') return;
-    page.endedByHide = true;
     answerBox();
     module._tipsograph_web_input(kind.close, 0, 0, 0, 0);
     var deadline = performance.now() + kEndPatience;
@@ -315,14 +326,38 @@
       module._tipsograph_web_pump();
     }
   }
+  window.addEventListener('pagehide', endNow);
+
+  // One copy runs, in one tab: a tab in sight that waits for it asks for it,
+  // and a hidden tab that runs it hands it over, ending it the normal way
+  // (its log saved whole) so that the lock passes on. Once shown again, the
+  // tab that handed it over is loaded anew and asks for it back in turn.
+  var channel = window.BroadcastChannel ? new BroadcastChannel(kChannelName) : null;
+  function askForIt() {
+    if (channel && page.state === 'elsewhere' && document.visibilityState !== 'hidden') {
+      channel.postMessage('wanted');
+    }
+  }
+  function handOver() {
+    if (page.state !== 'running' || document.visibilityState !== 'hidden') return;
+    page.handedOver = true;
+    endNow();
+  }
+  if (channel) {
+    channel.onmessage = function (event) {
+      if (event.data === 'wanted') handOver();
+      if (event.data === 'hidden') askForIt();
+    };
+  }
   document.addEventListener('visibilitychange', function () {
     if (document.visibilityState === 'hidden') {
-      endNow();
-    } else if (page.endedByHide) {
+      if (channel && page.state === 'running') channel.postMessage('hidden');
+    } else if (page.handedOver) {
       location.reload();
+    } else {
+      askForIt();
     }
   });
-  window.addEventListener('pagehide', endNow);
 
   function run() {
     if (!window.crossOriginIsolated || !navigator.locks) {
@@ -346,6 +381,7 @@
       if (lock) return start();
       page.state = 'elsewhere';
       say('Tipsograph is already open in another tab. It starts here when that tab is closed or hidden.', true);
+      askForIt();
       navigator.locks.request(kLockName, function () {
         if (document.visibilityState !== 'hidden') return start();
         run();  // given up, and asked for again once shown
