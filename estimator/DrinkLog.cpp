@@ -135,8 +135,15 @@ void CTipsographApp::LoadLog() {
 }
 
 void CTipsographApp::SaveLog() {
-  std::lock_guard<std::mutex> hold(logLock);
-  SaveDrinkLog(Log());
+  DrinkLog last;
+  {
+    std::lock_guard<std::mutex> hold(logLock);
+    SaveDrinkLog(Log());
+    last = Log();
+  }
+  // The watcher sees the log as it ends too: a tap handled after the last
+  // frame was drawn is in it.
+  WatchLog(last);
 }
 
 void CTipsographApp::SnapshotLog() {

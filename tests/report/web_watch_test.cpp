@@ -38,6 +38,7 @@ namespace platform::web {
 void ShowBesideScreen(const char* utf8) {
   g_shown.push_back(utf8);
 }
+void ShowLog(const int32_t*, int) {}
 void KeepPanel(int32_t time, int32_t grams, int32_t meal) {
   g_panels.push_back({time, grams, meal});
 }

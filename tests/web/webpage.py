@@ -289,6 +289,15 @@ class Page:
         want = 'hidden' if state == 'minimized' else 'visible'
         wait_for(lambda: self.js('return document.visibilityState;') == want, f'the page {want}')
 
+    def notice(self):
+        """The note under the line while the program runs ('' when none)."""
+        return self.js('var n = document.getElementById("notice");'
+                       'return n.hidden ? "" : n.textContent;')
+
+    def note(self):
+        """The page's note where the screen is not shown."""
+        return self.js('return document.getElementById("note").textContent;')
+
     def console(self):
         return [entry['message'] for entry in self.driver.get_log('browser')]
 

@@ -43,9 +43,27 @@ bool SamePanel(const DrinkLog& a, const DrinkLog& b) {
          a.editWithMeal == b.editWithMeal;
 }
 
+// The log as the page reads it in numbers: sex, weight, the panel's time,
+// grams and meal, the count, then each drink's time, grams and meal.
+void ShowNumbers(const DrinkLog& log) {
+  int32_t values[6 + 3 * kMaxDrinks];
+  int n = 0;
+  for (int32_t v : {log.sex, log.weightKg, log.editTime, log.editGrams, log.editWithMeal}) {
+    values[n++] = v;
+  }
+  const int32_t count = std::clamp<int32_t>(log.drinkCount, 0, kMaxDrinks);
+  values[n++] = count;
+  for (int i = 0; i < count; ++i) {
+    values[n++] = log.drinks[i].timeMinutes;
+    values[n++] = log.drinks[i].grams;
+    values[n++] = log.drinks[i].withMeal;
+  }
+  platform::web::ShowLog(values, n);
+}
+
 std::mutex g_lock;
 bool g_told = false;
-DrinkLog g_last{};   // the log of the line shown
+DrinkLog g_last{};   // the log of the line and the numbers shown
 bool g_kept = false;
 DrinkLog g_saved{};  // the log as the store and the page's storage hold it
 
@@ -75,8 +93,11 @@ void WatchLog(const DrinkLog& log) {
   if (!SameStored(log, g_saved)) SaveDrinkLog(log);
   if (!SamePanel(log, g_saved)) platform::web::KeepPanel(log.editTime, log.editGrams, log.editWithMeal);
   g_saved = log;
-  if (g_told && SameReport(log, g_last)) return;
+  const bool sameReport = g_told && SameReport(log, g_last);
+  if (sameReport && SamePanel(log, g_last)) return;
+  const bool first = !g_told;
   g_told = true;
   g_last = log;
-  platform::web::ShowBesideScreen(ReportLine(ReportCurve(log)).c_str());
+  ShowNumbers(log);
+  if (!sameReport || first) platform::web::ShowBesideScreen(ReportLine(ReportCurve(log)).c_str());
 }

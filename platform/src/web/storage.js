@@ -144,7 +144,14 @@ if (!ENVIRONMENT_IS_PTHREAD) {
     }
 
     FS.mkdirTree(folder);
-    var stored = localStorage.getItem(key);
+    // A browser that keeps no data for the site throws here: the program
+    // then runs with its defaults, and the page says that nothing is kept.
+    var stored = null;
+    try {
+      stored = localStorage.getItem(key);
+    } catch (e) {
+      report('blocked', String(e));
+    }
     if (stored !== null) FS.writeFile(file, bytes(stored));
 
     var rename = FS.rename;

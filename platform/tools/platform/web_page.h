@@ -13,6 +13,11 @@ namespace platform::web {
 // soon as this returns.
 void ShowBesideScreen(const char* utf8);
 
+// The log on the screen in numbers, for the page's words and its buttons
+// over the controls: count values, copied. Any thread; it never waits for
+// the page.
+void ShowLog(const int32_t* values, int count);
+
 // The panel's next drink, kept in the page's own storage (not in the
 // program's registry) for the next start. Any thread; it never waits for
 // the page.
