@@ -319,14 +319,37 @@ class WebTest(unittest.TestCase):
                 self.page.open()
                 self.assertFrame(self.page.settled_frame(), before, f'seed {seed}, tap {n}')
         # And the store is the desktop's after the same taps.
-        with tempfile.TemporaryDirectory() as config:
-            os.makedirs(os.path.join(config, 'tipsograph'))
-            with open(os.path.join(config, 'tipsograph', 'registry.reg'), 'w') as f:
-                f.write(store)
-            self.headless.run(config, taps)
-            with open(os.path.join(config, 'tipsograph', 'registry.reg')) as f:
-                want = f.read()
-        self.assertEqual(log_of(self.page.stored()), log_of(want), f'seed {seed}')
+        self.assertEqual(log_of(self.page.stored()),
+                         log_of(self.headless.store_after(store, taps)), f'seed {seed}')
+
+    def test_undo_gives_back_the_log_and_the_store(self):
+        evening = [(1260, 20, 0), (1290, 25, 1), (1320, 30, 0)]
+        store = registry_text(WOMAN, 60, evening)
+        # A tap right after another change (the store not yet written), a
+        # delete, a pencil, RESET; undone, each gives back the store's text
+        # and the screen of before it.
+        cases = [('a delete', [WEIGHT_UP], row_delete(1)), ('a pencil', [], row_edit(0)),
+                 ('RESET', [MALE, TIME_UP], RESET)]
+        for what, first, removing in cases:
+            with self.subTest(what):
+                self.page.store(store)
+                self.page.open()
+                offered = self.page.js('return tipsograph.undoOffered;')
+                for tap in first:
+                    self.page.tap(*tap)
+                want = self.page.settled_frame()
+                self.page.tap(*removing, wait=False)
+                webpage.wait_for(lambda: self.page.js('return tipsograph.undoOffered;') > offered,
+                                 'the page to offer an undo')
+                self.page.wait_handled()
+                self.assertNotEqual(self.page.settled_frame(), want, 'the tap removed nothing')
+                taken = self.headless.frame_for(store, first)
+                self.assertEqual(want, taken)
+                self.page.driver.find_element(By.CSS_SELECTOR, '#undo button').click()
+                self.page.wait_running()
+                self.assertFrame(self.page.settled_frame(), want, f'{what} undone')
+                self.assertEqual(log_of(self.page.stored()),
+                                 log_of(self.headless.store_after(store, first)))
 
     def test_a_hidden_tab_hands_the_program_to_one_in_sight(self):
         self.page.store(None)

@@ -123,6 +123,17 @@ class Headless:
                     f.write(text.encode('latin-1'))
             return self.run(config, taps)
 
+    def store_after(self, text, taps):
+        """The registry file after one run from this one, with these taps."""
+        with tempfile.TemporaryDirectory() as config:
+            os.makedirs(os.path.join(config, 'tipsograph'))
+            path = os.path.join(config, 'tipsograph', 'registry.reg')
+            with open(path, 'wb') as f:
+                f.write(text.encode('latin-1'))
+            self.run(config, taps)
+            with open(path, 'rb') as f:
+                return f.read().decode('latin-1')
+
     def sessions(self, *tap_lists):
         """Runs the program once per list of taps from the same settings;
         returns the registry file after each run."""

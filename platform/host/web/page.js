@@ -56,6 +56,7 @@
     log: null,         // the log on the screen: sex, weight, panel, drinks
     persistAsked: false,
     fingerTaps: 0,     // taps made by a finger's lift
+    undoOffered: 0,    // taps that removed drinks and could be undone
     loupe: null,       // the magnified view while a finger is down: its point and control
   };
   var module = null;
@@ -221,7 +222,7 @@
     if (finger) {
       showLoupe(event, p);
     } else {
-      send(kind.down, p[0], p[1]);
+      stylusDown(p[0], p[1]);
     }
   });
   canvas.addEventListener('pointermove', function (event) {
@@ -231,7 +232,7 @@
     if (finger) {
       showLoupe(event, p);
     } else {
-      send(kind.move, p[0], p[1]);
+      input(kind.move, p[0], p[1]);
     }
   });
   function lift(event) {
@@ -240,18 +241,113 @@
     stylus = null;
     var p = panelPoint(event);
     if (!finger) {
-      send(kind.up, p[0], p[1]);
+      input(kind.up, p[0], p[1]);
       return;
     }
     hideLoupe();
     if (event.type === 'pointerup' && onScreen(event)) {
       page.fingerTaps += 1;
-      send(kind.down, p[0], p[1]);
-      send(kind.up, p[0], p[1]);
+      stylusDown(p[0], p[1]);
+      input(kind.up, p[0], p[1]);
     }
   }
   canvas.addEventListener('pointerup', lift);
   canvas.addEventListener('pointercancel', lift);
+
+  // Undo of a tap that removes drinks (a row's cross or pencil, RESET with
+  // drinks in the list): before such a tap goes to the program, the stored
+  // text and the panel's are taken, once the store holds the log on the
+  // screen (the registry commits a moment after the last change; the tap
+  // and what follows it wait for that, at most kUndoWait ms, and go without
+  // an undo past it). For kUndoSeconds after, the page offers to put them
+  // back: the program is ended, the texts are stored again, and the page
+  // starts it anew.
+  var kStoreKey = 'tipsograph/registry.reg';
+  var kPanelKey = 'tipsograph/panel';
+  var kUndoWait = 1500;
+  var kSettle = 300;  // ms after the last input, past the registry's quiet time
+  var kUndoSeconds = 8;
+  var undo = document.getElementById('undo');
+  var held = null;  // inputs waiting for the store, or null
+  var before = null;  // {store, panel} of before the last removing tap
+  var undoTimer = 0;
+  function input(what, x, y) {
+    if (held) {
+      held.push([what, x, y]);
+    } else {
+      send(what, x, y);
+    }
+  }
+  function removes(x, y) {
+    var control = controlAt(x, y);
+    if (!control || !page.log) return false;
+    var name = control[0];
+    return /^(delete|edit) /.test(name) || (name === 'reset' && page.log.drinks.length > 0);
+  }
+  function read(key) {
+    try {
+      return localStorage.getItem(key);
+    } catch (e) {
+      return null;
+    }
+  }
+  // Whether a stored text holds the log on the screen: its count, drinks,
+  // weight and sex, read as the program reads plain ones.
+  function holdsLog(text) {
+    var log = page.log;
+    if (text === null || !log) return false;
+    function value(name) {
+      var m = new RegExp('^"' + name + '"="([^"]*)"\r?$', 'm').exec(text);
+      return m ? m[1] : null;
+    }
+    if (value('nbmoment') !== String(log.drinks.length)) return false;
+    if (value('weight') !== String(log.weight) || value('sex') !== String(log.sex)) return false;
+    return log.drinks.every(function (d, i) { return value('data_' + i) === d.join('/'); });
+  }
+  function stylusDown(x, y) {
+    if (held || !removes(x, y)) return input(kind.down, x, y);
+    held = [[kind.down, x, y]];
+    var deadline = performance.now() + kUndoWait;
+    (function attempt() {
+      var now = performance.now();
+      var store = read(kStoreKey);
+      var settled = now - page.lastSent >= kSettle && holdsLog(store);
+      if (!settled && now < deadline && page.state === 'running') {
+        setTimeout(attempt, 50);
+        return;
+      }
+      var inputs = held;
+      held = null;
+      if (settled) offerUndo({ store: store, panel: read(kPanelKey) });
+      inputs.forEach(function (i) { send(i[0], i[1], i[2]); });
+    })();
+  }
+  function offerUndo(state) {
+    before = state;
+    undo.style.minHeight = document.getElementById('caution').offsetHeight + 'px';
+    undo.hidden = false;
+    page.undoOffered += 1;
+    clearTimeout(undoTimer);
+    undoTimer = setTimeout(function () { undo.hidden = true; before = null; }, kUndoSeconds * 1000);
+  }
+  undo.querySelector('button').addEventListener('click', function () {
+    if (!before || page.state !== 'running') return;
+    var state = before;
+    before = null;
+    undo.hidden = true;
+    endNow();
+    try {
+      localStorage.setItem(kStoreKey, state.store);
+      if (state.panel === null) {
+        localStorage.removeItem(kPanelKey);
+      } else {
+        localStorage.setItem(kPanelKey, state.panel);
+      }
+    } catch (e) {
+      // Nothing is kept in this browser: there was nothing to put back.
+    }
+    location.reload();
+  });
 
   // The magnified view: kLoupeWide x kLoupeHigh panel pixels around the
   // finger's, kLoupeZoom CSS pixels each, kLoupeLift CSS pixels above it.
@@ -349,8 +445,8 @@
       var x = Math.floor((r[0] + r[2]) / 2);
       var y = Math.floor((r[1] + r[3]) / 2);
       button.addEventListener('click', function () {
-        send(kind.down, x, y);
-        send(kind.up, x, y);
+        stylusDown(x, y);
+        input(kind.up, x, y);
       });
       buttons[name] = button;
       controls.appendChild(button);
