@@ -72,8 +72,8 @@ class SlowHost:
                 time.sleep(host.slow.get(name, 0))
                 super().do_GET()
 
-        self.server = http.server.ThreadingHTTPServer(
-            ('127.0.0.1', 0), functools.partial(Handler, directory=folder))
+        server = type('SlowServer', (serve.CompressedFiles, http.server.ThreadingHTTPServer), {})
+        self.server = server(('127.0.0.1', 0), functools.partial(Handler, directory=folder))
         self.server.daemon_threads = True
         self.server.isolation = False
         self.server.verbose = False

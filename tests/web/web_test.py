@@ -278,8 +278,9 @@ class WebTest(unittest.TestCase):
         self.assertEqual(self.page.js('return performance.getEntriesByType("navigation")'
                                       '.length;'), 1)
         self.assertFrame(self.page.settled_frame(), want, 'shown again')
-        stored = log_of(self.page.stored())
-        self.assertEqual(stored['drinks'], ['1260/20/0', '1320/30/0'])
+        # The store follows within the registry's quiet time.
+        webpage.wait_for(lambda: log_of(self.page.stored())['drinks'] ==
+                         ['1260/20/0', '1320/30/0'], 'the store to hold the list')
         # A crash now loses neither the list nor the panel.
         self.page.crash()
         self.page.open()

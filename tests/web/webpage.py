@@ -269,7 +269,8 @@ class Page:
             self.wait_handled()
 
     def wait_handled(self):
-        wait_for(lambda: self.js('return Module._tipsograph_web_counter(0) >= tipsograph.sent;'),
+        wait_for(lambda: self.js('return !tipsograph.holding && '
+                                 'Module._tipsograph_web_counter(0) >= tipsograph.sent;'),
                  'the program to handle its input')
 
     def crash(self):

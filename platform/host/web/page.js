@@ -57,6 +57,7 @@
     persistAsked: false,
     fingerTaps: 0,     // taps made by a finger's lift
     undoOffered: 0,    // taps that removed drinks and could be undone
+    holding: 0,        // inputs held until the store holds the log on the screen
     loupe: null,       // the magnified view while a finger is down: its point and control
   };
   var module = null;
@@ -274,6 +275,7 @@
   function input(what, x, y) {
     if (held) {
       held.push([what, x, y]);
+      page.holding = held.length;
     } else {
       send(what, x, y);
     }
@@ -307,6 +309,7 @@
   function stylusDown(x, y) {
     if (held || !removes(x, y)) return input(kind.down, x, y);
     held = [[kind.down, x, y]];
+    page.holding = 1;
     var deadline = performance.now() + kUndoWait;
     (function attempt() {
       var now = performance.now();
@@ -318,6 +321,7 @@
       }
       var inputs = held;
       held = null;
+      page.holding = 0;
       if (settled) offerUndo({ store: store, panel: read(kPanelKey) });
       inputs.forEach(function (i) { send(i[0], i[1], i[2]); });
     })();
