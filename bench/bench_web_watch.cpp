@@ -17,6 +17,11 @@ namespace platform::web {
 void ShowBesideScreen(const char* utf8) {
   benchmark::DoNotOptimize(std::strlen(utf8));
 }
+void ShowLog(const int32_t*, int) {}
+void KeepPanel(int32_t, int32_t, int32_t) {}
+bool KeptPanel(int32_t*, int32_t*, int32_t*) {
+  return false;
+}
 }  // namespace platform::web
 
 namespace {

@@ -131,11 +131,19 @@ CTipsographApp::~CTipsographApp() {
 void CTipsographApp::LoadLog() {
   Log() = LoadDrinkLog(
       [](const char* name, char* buffer) { return ReadSetting(name, buffer, kApplication) != 0; });
+  StartWatching(&Log());
 }
 
 void CTipsographApp::SaveLog() {
-  std::lock_guard<std::mutex> hold(logLock);
-  SaveDrinkLog(Log());
+  DrinkLog last;
+  {
+    std::lock_guard<std::mutex> hold(logLock);
+    SaveDrinkLog(Log());
+    last = Log();
+  }
+  // The watcher sees the log as it ends too: a tap handled after the last
+  // frame was drawn is in it.
+  WatchLog(last);
 }
 
 void CTipsographApp::SnapshotLog() {

@@ -2,4 +2,6 @@
 // a program that links a watcher of its own never pulls this one in.
 #include "estimator/LogWatch.h"
 
+void StartWatching(DrinkLog*) {}
+
 void WatchLog(const DrinkLog&) {}

@@ -7,12 +7,13 @@ frame that shows it.
 
     measure.py SITE [--runs N] [--idle-seconds S] [--settle-seconds S]
 
-The idle CPU is measured twice: in the first S seconds after the program
-has drawn its chart, while the browser still finishes the start (the
-module's optimised code is compiled in the background, the start's garbage
-collected), and once the tab has been left alone for --settle-seconds from
-the first frame, when only the program runs. The harness reads nothing
-back from the page before or during either.
+The idle CPU is measured three times: in the first S seconds after the
+program has drawn its chart, while the browser still finishes the start
+(the module's optimised code is compiled in the background, the start's
+garbage collected), once the tab has been left alone for --settle-seconds
+from the first frame, when only the program runs, and then with the page
+hidden (its window minimised), where the program goes on running. The
+harness reads nothing back from the page before or during any of them.
 """
 
 import argparse
@@ -130,6 +131,11 @@ def one_run(server, idle_seconds, settle_seconds):
         starting = idle_cpu(page, pids, idle_seconds)
         time.sleep(max(0.0, first_at + settle_seconds - time.monotonic()))
         idle = idle_cpu(page, pids, idle_seconds)
+        # Hidden (its window minimised): the program goes on running, as
+        # the browser lets a hidden page run.
+        page.window_state('minimized')
+        hidden = idle_cpu(page, pids, idle_seconds)
+        page.window_state('normal')
 
         # Taps on the clock arrows, each a changed frame.
         latencies = []
@@ -140,7 +146,7 @@ def one_run(server, idle_seconds, settle_seconds):
                              'the tap to show')
             latencies.append(page.js('return tipsograph.lastDrawn;') - at)
             page.wait_handled()
-        return first, idle, statistics.median(latencies), max(latencies), starting
+        return first, idle, statistics.median(latencies), max(latencies), starting, hidden
     finally:
         page.close()
 
@@ -178,6 +184,9 @@ def main():
           f'browser {median(r[1][0] for r in runs):.2f} % of a core, '
           f'its renderer {median(r[1][1] for r in runs):.2f} % '
           f'(each: {", ".join(f"{r[1][0]:.2f}/{r[1][1]:.2f}" for r in runs)})')
+    print(f'  idle and hidden, sixteen drinks: '
+          f'browser {median(r[5][0] for r in runs):.2f} % of a core, '
+          f'its renderer {median(r[5][1] for r in runs):.2f} %')
     print(f'  tap to frame: median {median(r[2] for r in runs):.1f} ms, '
           f'worst of 20 taps {median(r[3] for r in runs):.1f} ms (worst run {max(r[3] for r in runs):.1f})')
     return 0

@@ -315,11 +315,77 @@ BesideLine& Line() {
   return *line;
 }
 
+// The log in numbers for the page, handed over as the line is.
+class LogNumbers {
+ public:
+  void Show(const int32_t* values, int count) {
+    bool ask = false;
+    {
+      std::lock_guard lock(mutex_);
+      values_.assign(1, count);
+      values_.insert(values_.end(), values, values + count);
+      ask = !asked_;
+      asked_ = true;
+    }
+    if (ask) MAIN_THREAD_ASYNC_EM_ASM({ tipsographPage.log(HEAPU8); });
+  }
+
+  // On the page's thread: the count, then the values.
+  const int32_t* Take() {
+    std::lock_guard lock(mutex_);
+    asked_ = false;
+    page_ = values_;
+    if (page_.empty()) page_.assign(1, 0);
+    return page_.data();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<int32_t> values_;
+  std::vector<int32_t> page_;  // read on the page's thread only
+  bool asked_ = false;
+};
+
+LogNumbers& Numbers() {
+  static LogNumbers* numbers = new LogNumbers;  // outlives every thread
+  return *numbers;
+}
+
 }  // namespace
 
 namespace web {
+void ShowLog(const int32_t* values, int count) {
+  if (values != nullptr && count > 0) Numbers().Show(values, count);
+}
+
 void ShowBesideScreen(const char* utf8) {
   Line().Show(utf8 == nullptr ? "" : utf8);
+}
+
+// The page's storage of the panel is storage.js's (Module.keepPanel and
+// Module.keptPanel).
+void KeepPanel(int32_t timeMinutes, int32_t grams, int32_t withMeal) {
+  MAIN_THREAD_ASYNC_EM_ASM({ if (Module['keepPanel']) Module['keepPanel']($0, $1, $2); },
+                           timeMinutes, grams, withMeal);
+}
+
+bool KeptPanel(int32_t* timeMinutes, int32_t* grams, int32_t* withMeal) {
+  int32_t values[4] = {0, 0, 0, 0};  // found, then the three values
+  MAIN_THREAD_EM_ASM(
+      {
+        var kept = Module['keptPanel'] ? Module['keptPanel']() : null;
+        if (!kept) return;
+        HEAP32[($0 >> 2) + 1] = kept[0];
+        HEAP32[($0 >> 2) + 2] = kept[1];
+        HEAP32[($0 >> 2) + 3] = kept[2];
+        HEAP32[$0 >> 2] = 1;
+      },
+      values);
+  if (values[0] != 1) return false;
+  *timeMinutes = values[1];
+  *grams = values[2];
+  *withMeal = values[3];
+  return true;
 }
 }  // namespace web
 
@@ -349,6 +415,12 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* tipsograph_web_frame() {
 // The latest line for beside the screen, UTF-8, valid until the next call.
 EMSCRIPTEN_KEEPALIVE const char* tipsograph_web_line() {
   return platform::Line().Take();
+}
+
+// The latest log in numbers: the count of values, then the values (see
+// the watcher), valid until the next call.
+EMSCRIPTEN_KEEPALIVE const int32_t* tipsograph_web_log() {
+  return platform::Numbers().Take();
 }
 
 EMSCRIPTEN_KEEPALIVE void tipsograph_web_box_closed() {

@@ -1,11 +1,14 @@
 // The web program's watcher of the drink log: a line for the page only when
 // the report it gives has changed, and it is the report's line for that
-// log. The page's side is recorded here.
+// log; the log saved into the settings store as it changes, and the panel
+// kept in the page's storage and given back at the next start. The page's
+// side is recorded here.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 #include <platform/web_page.h>
 
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -15,11 +18,19 @@
 #include "estimator/Report.h"
 #include "estimator/TipsographApp.h"
 #include "support/app_fixture.h"
+#include "settings/Settings.h"
 #include "support/temp_config.h"
 
 namespace {
 
 std::vector<std::string> g_shown;
+struct Panel {
+  int32_t time, grams, meal;
+  bool operator==(const Panel&) const = default;
+};
+std::vector<Panel> g_panels;  // what the page was given to keep
+bool g_havePanel = false;     // what it gives back
+Panel g_panel{};
 
 }  // namespace
 
@@ -27,18 +38,43 @@ namespace platform::web {
 void ShowBesideScreen(const char* utf8) {
   g_shown.push_back(utf8);
 }
+void ShowLog(const int32_t*, int) {}
+void KeepPanel(int32_t time, int32_t grams, int32_t meal) {
+  g_panels.push_back({time, grams, meal});
+}
+bool KeptPanel(int32_t* time, int32_t* grams, int32_t* meal) {
+  if (!g_havePanel) return false;
+  *time = g_panel.time;
+  *grams = g_panel.grams;
+  *meal = g_panel.meal;
+  return true;
+}
 }  // namespace platform::web
 
 namespace {
 
 class WebWatchTest : public ::testing::Test {
  protected:
-  // The watcher remembers the last log it saw, whichever test gave it.
+  // The watcher remembers the last log it saw, whichever test gave it, and
+  // saves what changed into this test's own store.
   void SetUp() override {
+    g_havePanel = false;
     DrinkLog unlike = testsupport::LogOf(0, -12345, {});
+    StartWatching(&unlike);
     WatchLog(unlike);
     g_shown.clear();
+    g_panels.clear();
   }
+
+  // The log that the settings store holds now.
+  static DrinkLog Stored() {
+    RegFlushKey(HKEY_CURRENT_USER);
+    return LoadDrinkLog([](const char* name, char* buffer) {
+      return ReadSetting(name, buffer, "Tipsograph") != 0;
+    });
+  }
+
+  testsupport::TempConfigHome home_;
 };
 
 TEST_F(WebWatchTest, ALineOnlyWhenTheReportChanges) {
@@ -84,7 +120,6 @@ TEST_F(WebWatchTest, ALineOnlyWhenTheReportChanges) {
 
 // The application hands every frame's copy of its log to the watcher.
 TEST_F(WebWatchTest, TheFramesCopyOfTheLogReachesIt) {
-  testsupport::TempConfigHome home;  // the application saves its log into it
   auto app = testsupport::MakeApp();
   app->SnapshotLog();
   ASSERT_EQ(g_shown.size(), 1u);
@@ -105,6 +140,80 @@ TEST_F(WebWatchTest, TheFramesCopyOfTheLogReachesIt) {
   EXPECT_EQ(g_shown[1],
             "Under 0.5 g/L from 18:25, at zero from 23:25. The chart lets each drink fade on "
             "its own.");
+}
+
+// Each change of what is stored is in the store at once, without the
+// program's end; the panel alone goes to the page's storage, once a change.
+TEST_F(WebWatchTest, TheStoreAndThePanelFollowTheLog) {
+  DrinkLog log = testsupport::LogOf(0, 60, {{1260, 20, 0}, {1290, 30, 1}, {1320, 10, 0}});
+  StartWatching(&log);
+  EXPECT_TRUE(g_panels.empty());
+  struct Step {
+    const char* what;
+    void (*change)(DrinkLog*);
+    bool saved;
+    bool kept;
+  };
+  const Step steps[] = {
+      {"the log as started", [](DrinkLog*) {}, false, false},
+      {"the pencil of 21:30", [](DrinkLog* l) {
+         l->editTime = 1290;
+         l->editGrams = 30;
+         l->editWithMeal = 1;
+         l->drinks[1] = l->drinks[2];
+         l->drinkCount = 2;
+       }, true, true},
+      {"the same again", [](DrinkLog*) {}, false, false},
+      {"the panel's grams", [](DrinkLog* l) { l->editGrams = 31; }, false, true},
+      {"the weight", [](DrinkLog* l) { l->weightKg = 61; }, true, false},
+      {"the sex", [](DrinkLog* l) { l->sex = 1; }, true, false},
+      {"a drink past the count", [](DrinkLog* l) { l->drinks[9] = {1, 2, 3}; }, false, false},
+      {"no drinks", [](DrinkLog* l) { l->drinkCount = 0; }, true, false},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    const DrinkLog before = Stored();
+    step.change(&log);
+    const size_t kept = g_panels.size();
+    WatchLog(log);
+    const DrinkLog stored = Stored();
+    if (step.saved) {
+      EXPECT_EQ(stored.drinkCount, log.drinkCount);
+      for (int i = 0; i < log.drinkCount; ++i) {
+        EXPECT_EQ(stored.drinks[i].timeMinutes, log.drinks[i].timeMinutes);
+        EXPECT_EQ(stored.drinks[i].grams, log.drinks[i].grams);
+        EXPECT_EQ(stored.drinks[i].withMeal, log.drinks[i].withMeal);
+      }
+      EXPECT_EQ(stored.weightKg, log.weightKg);
+      EXPECT_EQ(stored.sex, log.sex);
+    } else {
+      EXPECT_EQ(std::memcmp(&stored, &before, sizeof stored), 0);
+    }
+    ASSERT_EQ(g_panels.size(), kept + (step.kept ? 1 : 0));
+    if (step.kept) {
+      EXPECT_EQ(g_panels.back(), (Panel{log.editTime, log.editGrams, log.editWithMeal}));
+    }
+  }
+}
+
+// The application starts with the panel the page kept, and with its own
+// start values where the page kept none.
+TEST_F(WebWatchTest, TheKeptPanelIsGivenBackAtStart) {
+  auto plain = testsupport::MakeApp();
+  EXPECT_EQ(plain->editTime, kFirstStartLog.editTime);
+  EXPECT_EQ(plain->editGrams, kFirstStartLog.editGrams);
+  EXPECT_EQ(plain->editWithMeal, kFirstStartLog.editWithMeal);
+  plain.reset();
+
+  g_havePanel = true;
+  g_panel = {1290, 30, 0};
+  auto app = testsupport::MakeApp();
+  EXPECT_EQ(app->editTime, 1290);
+  EXPECT_EQ(app->editGrams, 30);
+  EXPECT_EQ(app->editWithMeal, 0);
+  // The panel given back is the one kept: the first frame keeps nothing.
+  app->SnapshotLog();
+  EXPECT_TRUE(g_panels.empty());
 }
 
 }  // namespace

@@ -72,8 +72,8 @@ class SlowHost:
                 time.sleep(host.slow.get(name, 0))
                 super().do_GET()
 
-        self.server = http.server.ThreadingHTTPServer(
-            ('127.0.0.1', 0), functools.partial(Handler, directory=folder))
+        server = type('SlowServer', (serve.CompressedFiles, http.server.ThreadingHTTPServer), {})
+        self.server = server(('127.0.0.1', 0), functools.partial(Handler, directory=folder))
         self.server.daemon_threads = True
         self.server.isolation = False
         self.server.verbose = False
@@ -174,8 +174,11 @@ class WebAppTest(unittest.TestCase):
             'var done = arguments[arguments.length - 1];'
             'caches.keys().then(done, function (e) { done(String(e)); });')
 
-    def assertShows(self, text, what):
-        difference = frame_difference(self.page.settled_frame(), self.headless.frame_for(text))
+    def assertShows(self, text, what, taps=()):
+        """The canvas is the headless frame of a first start with this
+        store after these taps (the panel is kept with the store)."""
+        difference = frame_difference(self.page.settled_frame(),
+                                      self.headless.frame_for(text, taps))
         self.assertIsNone(difference, f'{what}: the canvas is not the headless frame: {difference}')
 
     def new_build(self, name, change):
@@ -248,7 +251,7 @@ class WebAppTest(unittest.TestCase):
                 self.wait_running()
                 self.assertTrue(self.js('return self.crossOriginIsolated;'))
                 self.assertEqual(self.page.stored(), TWO_DRINKS)
-                self.assertShows(TWO_DRINKS, how)
+                self.assertShows(None, how, [ADD])
 
     def test_a_new_build_replaces_the_cached_one_on_the_next_visit(self):
         link = self.linked_site()
@@ -286,7 +289,7 @@ class WebAppTest(unittest.TestCase):
         self.assertEqual(self.js('return window.tipsographMark;'), 'the next build')
         self.assertEqual(self.cache_names(), [f'tipsograph-{new}'])
         self.assertEqual(self.page.stored(), TWO_DRINKS)
-        self.assertShows(TWO_DRINKS, 'the new build')
+        self.assertShows(None, 'the new build', [ADD])
 
     def running_build(self):
         """The page's build, its state and the mark of the program it runs."""
@@ -337,7 +340,7 @@ class WebAppTest(unittest.TestCase):
                          'the third build to run')
         self.assertEqual(self.cache_names(), [f'tipsograph-{third}'])
         self.assertEqual(self.page.stored(), TWO_DRINKS)
-        self.assertShows(TWO_DRINKS, 'the third build')
+        self.assertShows(None, 'the third build', [ADD])
 
     def test_tabs_open_during_an_update_all_come_to_the_new_build(self):
         link = self.linked_site()
@@ -510,13 +513,13 @@ class PhoneScreenTest(unittest.TestCase):
                         self.assertAlmostEqual(max(bottom, line[3]) - top,
                                                height - clear[0] - clear[2], delta=1)
             # The taps still land on the right panel pixel at a scale that is
-            # not whole: the first start's add button adds the drink. Its
-            # line, longer, wraps onto more rows under a screen this narrow
-            # and takes them from the screen: the close button is aimed at
-            # once the page has laid itself out again.
+            # not whole: the first start's add button adds the drink.
             line = page.report_line()
             page.tap(*ADD)
-            webpage.wait_for(lambda: page.report_line() != line, 'the line of two drinks')
+            # The new log's line can take another row, and that row is
+            # taken from the screen: the close button is tapped where the
+            # screen is once laid out for it.
+            webpage.wait_for(lambda: page.report_line() != line, 'the line to change')
             page.laid_out(width, height)
             page.tap(*CLOSE, wait=False)
             webpage.wait_for(lambda: page.state() == 'ended', 'the program to end')

@@ -8,6 +8,7 @@ default may be, and must raise it itself; this test raises its own.
     serve_test.py
 """
 
+import gzip
 import http.client
 import os
 import resource
@@ -103,6 +104,18 @@ def get(url, path, context=None):
         connection.close()
 
 
+def get_with(url, path, headers):
+    """(status, headers, body) of a GET with these headers."""
+    parts = url.split('/')[2].split(':')
+    connection = http.client.HTTPConnection(parts[0], int(parts[1]), timeout=PATIENCE)
+    try:
+        connection.request('GET', path, headers=headers)
+        response = connection.getresponse()
+        return response.status, response.headers, response.read()
+    finally:
+        connection.close()
+
+
 def port_of(url):
     return int(url.split('/')[2].split(':')[1])
 
@@ -174,6 +187,41 @@ class SiteTest(unittest.TestCase):
             self.assertEqual(headers['X-Content-Type-Options'], 'nosniff')
         finally:
             stop_server(plain)
+
+
+    def test_compressed_where_the_browser_accepts_it(self):
+        script = b'var x = 1;\n'
+        # What the request accepts; whether the script comes compressed.
+        cases = [('gzip, deflate, br', True), ('br;q=1.0, gzip;q=0.5', True), ('*', True),
+                 ('gzip;q=0', False), ('deflate, br', False), (None, False)]
+        for accepted, packed in cases:
+            with self.subTest(accepted=accepted):
+                headers = {} if accepted is None else {'Accept-Encoding': accepted}
+                for _ in range(2):  # made once, then kept: the same again
+                    status, got, body = get_with(self.url, '/assets/page.js', headers)
+                    self.assertEqual(status, 200)
+                    self.assertEqual(got['Vary'], 'Accept-Encoding')
+                    self.assertEqual(int(got['Content-Length']), len(body))
+                    if packed:
+                        self.assertEqual(got['Content-Encoding'], 'gzip')
+                        self.assertEqual(gzip.decompress(body), script)
+                    else:
+                        self.assertIsNone(got['Content-Encoding'])
+                        self.assertEqual(body, script)
+        # A kind that does not compress goes as it is.
+        status, got, body = get_with(self.url, '/empty/readme.txt', {'Accept-Encoding': 'gzip'})
+        self.assertEqual((status, body), (200, b'not listed\n'))
+        self.assertIsNone(got['Content-Encoding'])
+        # A file changed since is compressed anew.
+        path = os.path.join(self.site, 'assets', 'page.js')
+        with open(path, 'wb') as f:
+            f.write(b'var x = 22;\n')
+        try:
+            _, _, body = get_with(self.url, '/assets/page.js', {'Accept-Encoding': 'gzip'})
+            self.assertEqual(gzip.decompress(body), b'var x = 22;\n')
+        finally:
+            with open(path, 'wb') as f:
+                f.write(script)
 
 
 class SilentClientTest(unittest.TestCase):

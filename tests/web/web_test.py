@@ -1,15 +1,18 @@
 #!/usr/bin/python3
 """The web form in headless chromium: its frames against the headless
 desktop host's, the desktop's end-to-end taps through pointer events, the
-report's line under the screen against tipsograph-report, the log kept
-across reloads and a closed tab, one running copy per browser, and a
+report's line under the screen against tipsograph-report, the log and the
+panel kept across reloads, a closed tab, a hidden page and crashes, one
+running copy per browser handed from a hidden tab to a shown one, and a
 damaged stored file, even one too large to copy, and a large store saved.
 
     web_test.py SITE SCREENSHOT_TOOL REPORT_TOOL [NAME...]
 """
 
 import os
+import random
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -20,7 +23,7 @@ from selenium.webdriver.common.by import By
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import webpage  # noqa: E402
-from webpage import Headless, Page, Server, frame_difference, registry_text  # noqa: E402
+from webpage import Headless, Page, Server, frame_difference, log_of, registry_text  # noqa: E402
 
 SITE = None
 TOOL = None
@@ -47,6 +50,8 @@ WEIGHT_DOWN = (108, 16)
 MALE = (7, 11)
 FEMALE = (22, 11)
 CLOSE = (228, 12)
+GRAMS_DOWN = (195, 269)
+RESET = (189, 12)
 
 
 def row_delete(k):
@@ -56,6 +61,12 @@ def row_delete(k):
 def row_edit(k):
     return (13, 248 + 9 * k)
 
+
+# Every control but the close button, for taps at random: the list's rows
+# as far as the fourth.
+CONTROLS = [ADD, ADD, ADD, TIME_UP, TIME_DOWN, GRAMS_UP, GRAMS_DOWN, MEAL, WEIGHT_UP,
+            WEIGHT_DOWN, MALE, FEMALE, RESET] + [f(k) for k in range(4) for f in (row_delete,
+                                                                                 row_edit)]
 
 FIRST_RUN = [ADD, TIME_UP, TIME_UP, TIME_DOWN, MEAL, ADD, GRAMS_UP, GRAMS_UP, ADD, row_edit(1),
              TIME_DOWN, ADD, row_delete(0), WEIGHT_UP, WEIGHT_UP, WEIGHT_DOWN, FEMALE]
@@ -152,7 +163,10 @@ class WebTest(unittest.TestCase):
                     self.end_with_close_button()
                     self.assertIn('has ended', self.page.js(
                         'return document.getElementById("note").textContent;'))
-                    self.assertEqual(self.page.stored(), want[run], f'after run {run + 1}')
+                    # The same log; the web's store, written as the log
+                    # changes, may order its lines otherwise.
+                    self.assertEqual(log_of(self.page.stored()), log_of(want[run]),
+                                     f'after run {run + 1}')
 
     def test_the_line_under_the_screen_is_the_reports(self):
         self.page.store(registry_text(WOMAN, 60, EVENING))
@@ -236,7 +250,139 @@ class WebTest(unittest.TestCase):
         self.page.wait_running()
         text = self.page.stored()
         self.assertEqual(text, registry_text(WOMAN, 70, [(735, 20, 1), (720, 10, 1)]))
-        self.assertFrame(self.page.settled_frame(), self.headless.frame_for(text), 'after reload')
+        # The panel too: its time moved on by the add.
+        self.assertFrame(self.page.settled_frame(), self.headless.frame_for(None, [ADD, FEMALE]),
+                         'after reload')
+
+    def test_a_glance_keeps_the_drink_being_edited(self):
+        # 21:00, 21:30, 22:00; the pencil of 21:30 takes it into the panel.
+        evening = [(1260, 20, 0), (1290, 25, 1), (1320, 30, 0)]
+        store = registry_text(WOMAN, 60, evening)
+        want = self.headless.frame_for(store, [row_edit(1)])
+        self.page.store(store)
+        first = self.page.driver.current_window_handle
+        self.page.driver.switch_to.new_window('tab')
+        self.page.open()
+        running = self.page.driver.current_window_handle
+        self.page.tap(*row_edit(1))
+        shown = self.page.counter(webpage.SHOWN)
+        # Another tab in sight, then this one again: the program went on.
+        self.page.driver.switch_to.window(first)
+        self.page.driver.get(self.server.url + 'favicon.ico')
+        self.page.driver.switch_to.window(running)
+        self.assertEqual(self.page.js('return document.visibilityState;'), 'visible')
+        self.page.window_state('minimized')
+        self.page.window_state('normal')
+        self.assertEqual(self.page.state(), 'running')
+        self.assertGreaterEqual(self.page.counter(webpage.SHOWN), shown)
+        self.assertEqual(self.page.js('return performance.getEntriesByType("navigation")'
+                                      '.length;'), 1)
+        self.assertFrame(self.page.settled_frame(), want, 'shown again')
+        # The store follows within the registry's quiet time.
+        webpage.wait_for(lambda: log_of(self.page.stored())['drinks'] ==
+                         ['1260/20/0', '1320/30/0'], 'the store to hold the list')
+        # A crash now loses neither the list nor the panel.
+        self.page.crash()
+        self.page.open()
+        self.assertFrame(self.page.settled_frame(), want, 'after a crash')
+
+    def test_a_crash_keeps_the_evening(self):
+        self.page.store(None)
+        self.page.driver.switch_to.new_window('tab')
+        self.page.open()
+        self.page.tap(*ADD)
+        self.page.tap(*ADD)
+        time.sleep(1)
+        self.page.crash()
+        self.page.open()
+        self.assertEqual(log_of(self.page.stored()),
+                         log_of(registry_text(MAN, 70, [(735, 20, 1), (720, 10, 1), (735, 10, 1)])))
+        self.assertFrame(self.page.settled_frame(), self.headless.frame_for(None, [ADD, ADD]),
+                         'after the crash')
+
+    def test_a_crash_after_any_tap_leaves_the_log_on_the_screen(self):
+        # 300 ms after each tap (the registry commits 200 ms after the last
+        # change), the renderer is crashed; the next start shows what the
+        # screen showed before.
+        seed = random.randrange(1 << 30)
+        taps = random.Random(seed).choices(CONTROLS, k=20)
+        store = registry_text(WOMAN, 60, EVENING)
+        self.page.store(store)
+        self.page.driver.switch_to.new_window('tab')
+        self.page.open()
+        for n, tap in enumerate(taps):
+            with self.subTest(seed=seed, tap=n, at=tap):
+                self.page.tap(*tap)
+                handled = time.monotonic()
+                before = self.page.settled_frame()
+                time.sleep(max(0.0, handled + 0.3 - time.monotonic()))
+                self.page.crash()
+                self.page.open()
+                self.assertFrame(self.page.settled_frame(), before, f'seed {seed}, tap {n}')
+        # And the store is the desktop's after the same taps.
+        self.assertEqual(log_of(self.page.stored()),
+                         log_of(self.headless.store_after(store, taps)), f'seed {seed}')
+
+    def test_undo_gives_back_the_log_and_the_store(self):
+        evening = [(1260, 20, 0), (1290, 25, 1), (1320, 30, 0)]
+        store = registry_text(WOMAN, 60, evening)
+        # A tap right after another change (the store not yet written), a
+        # delete, a pencil, RESET; undone, each gives back the store's text
+        # and the screen of before it.
+        cases = [('a delete', [WEIGHT_UP], row_delete(1)), ('a pencil', [], row_edit(0)),
+                 ('RESET', [MALE, TIME_UP], RESET)]
+        for what, first, removing in cases:
+            with self.subTest(what):
+                self.page.store(store)
+                self.page.open()
+                offered = self.page.js('return tipsograph.undoOffered;')
+                for tap in first:
+                    self.page.tap(*tap)
+                want = self.page.settled_frame()
+                self.page.tap(*removing, wait=False)
+                webpage.wait_for(lambda: self.page.js('return tipsograph.undoOffered;') > offered,
+                                 'the page to offer an undo')
+                self.page.wait_handled()
+                self.assertNotEqual(self.page.settled_frame(), want, 'the tap removed nothing')
+                taken = self.headless.frame_for(store, first)
+                self.assertEqual(want, taken)
+                self.page.driver.find_element(By.CSS_SELECTOR, '#undo button').click()
+                self.page.wait_running()
+                self.assertFrame(self.page.settled_frame(), want, f'{what} undone')
+                self.assertEqual(log_of(self.page.stored()),
+                                 log_of(self.headless.store_after(store, first)))
+
+    def test_a_hidden_tab_hands_the_program_to_one_in_sight(self):
+        self.page.store(None)
+        self.page.open()
+        first = self.page.driver.current_window_handle
+        # A tap just before the hide, inside the registry's quiet time.
+        self.page.tap(*ADD, wait=False)
+        self.page.window_state('minimized')
+        self.page.driver.switch_to.new_window('window')
+        second = self.page.driver.current_window_handle
+        self.page.driver.get(self.server.url)
+        self.page.wait_running()
+        self.assertEqual(self.page.stored(), registry_text(MAN, 70, [(735, 20, 1), (720, 10, 1)]))
+        self.assertFrame(self.page.settled_frame(), self.headless.frame_for(None, [ADD]),
+                         'the second tab')
+        self.page.tap(*FEMALE)
+        self.page.driver.switch_to.window(first)
+        self.assertEqual(self.page.state(), 'elsewhere')
+        self.assertIn('open in another tab', self.page.js(
+            'return document.getElementById("note").textContent;'))
+        # Shown again while the other is in sight, it waits; once that one
+        # is hidden, it has the program back, with the other's log.
+        self.page.window_state('normal')
+        webpage.wait_for(lambda: self.page.state() == 'elsewhere', 'the first tab to wait')
+        self.page.driver.switch_to.window(second)
+        self.page.window_state('minimized')
+        self.page.driver.switch_to.window(first)
+        self.page.wait_running()
+        self.assertEqual(self.page.stored(),
+                         registry_text(WOMAN, 70, [(735, 20, 1), (720, 10, 1)]))
+        self.assertFrame(self.page.settled_frame(),
+                         self.headless.frame_for(None, [ADD, FEMALE]), 'back in the first')
 
     def test_a_tab_closed_right_after_a_tap_keeps_it(self):
         self.page.store(None)
@@ -286,9 +432,28 @@ class WebTest(unittest.TestCase):
         self.assertIn('registry.reg.unreadable-', aside[0])
         self.assertEqual(self.page.stored(aside[0]), damaged)
         self.assertIsNone(self.page.stored())
-        note = self.page.js('return document.getElementById("note").textContent;')
+        note = self.page.notice()
         self.assertIn('could not be read', note)
-        self.assertIn(aside[0], note)
+        self.assertNotIn(aside[0], note)  # no storage key nor time stamp: plain words
+        # On a phone upright and on its side, the note covers neither the
+        # screen nor the line, and closes.
+        for width, height in ((360, 640), (844, 390)):
+            with self.subTest(viewport=(width, height)):
+                self.page.viewport(width, height)
+                self.page.laid_out(width, height)
+                boxes = self.page.js(
+                    'return ["screen", "line", "notice"].map(function (id) {'
+                    '  var b = document.getElementById(id).getBoundingClientRect();'
+                    '  return [b.left, b.top, b.right, b.bottom]; });')
+                screen, line, notice = boxes
+                for other, what in ((screen, 'the screen'), (line, 'the line')):
+                    apart = (notice[0] >= other[2] - 0.5 or notice[2] <= other[0] + 0.5 or
+                             notice[1] >= other[3] - 0.5 or notice[3] <= other[1] + 0.5)
+                    self.assertTrue(apart, f'the note {notice} covers {what} {other}')
+                self.assertLessEqual(notice[3], height + 0.5)
+                self.assertLessEqual(notice[2], width + 0.5)
+        self.page.driver.find_element(By.CSS_SELECTOR, '#notice button').click()
+        self.assertTrue(self.page.js('return document.getElementById("notice").hidden;'))
         # The program then saves its defaults afresh, the damaged file untouched.
         self.end_with_close_button()
         self.assertEqual(self.page.stored(), registry_text(MAN, 70, [(735, 20, 1)]))
@@ -318,18 +483,17 @@ class WebTest(unittest.TestCase):
                         webpage.wait_for(lambda: self.page.js(
                             'return tipsograph.storage.some(function (r) {'
                             '  return r[0] === "aside"; });'), 'the copy to be kept')
-                    note = self.page.js('return document.getElementById("note").textContent;')
+                    note = self.page.notice()
                     self.page.tap(*ADD)
                     self.end_with_close_button()
                     keys = self.page.storage_keys()
-                    self.assertEqual(keys, [webpage.STORAGE_KEY])
+                    self.assertEqual(keys, [webpage.PANEL_KEY, webpage.STORAGE_KEY])
                     if database == 'refused':
-                        self.assertIn('without saving its log', note)
+                        self.assertIn('without saving', note)
                         self.assertTrue(self.page.stored() == damaged,
                                         'the damaged store is not there whole')
                     else:
-                        self.assertIn('set aside', note)
-                        self.assertIn("this site's database", note)
+                        self.assertIn('old copy is kept', note)
                         self.assertEqual(self.page.stored(), kept)
                         copies = self.page.driver.execute_async_script(
                             'var done = arguments[arguments.length - 1];'
@@ -375,6 +539,309 @@ class WebTest(unittest.TestCase):
                 self.assertTrue(self.page.stored() == want, 'the desktop saves another file')
 
 
+def key(page, name, code, vk, modifiers=0, text=None):
+    """Presses and lets go of a key through the browser's input, as a
+    keyboard does."""
+    for kind in ('rawKeyDown', 'char', 'keyUp'):
+        if kind == 'char' and text is None:
+            continue
+        event = {'type': kind, 'key': name, 'code': code, 'windowsVirtualKeyCode': vk,
+                 'modifiers': modifiers}
+        if kind == 'char':
+            event['text'] = text
+        page.driver.execute_cdp_cmd('Input.dispatchKeyEvent', event)
+
+
+class PageMannersTest(unittest.TestCase):
+    """The page's words where something is wrong, its keys and gestures left
+    to the browser, and the screen for keyboards and screen readers."""
+
+    server = None
+    headless = None
+
+    @classmethod
+    def setUpClass(cls):
+        cls.server = Server(SITE)
+        cls.headless = Headless(TOOL)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.server.close()
+
+    def setUp(self):
+        self.page = Page(self.server.url)
+
+    def tearDown(self):
+        self.page.close()
+
+    def site_with(self, scratch, change):
+        """A copy of the site with change applied to its folder."""
+        site = os.path.join(scratch, 'site')
+        shutil.copytree(SITE, site)
+        change(site)
+        return site
+
+    def test_each_fault_gets_its_sentence(self):
+        def without_module(site):
+            os.remove(os.path.join(site, 'tipsograph.wasm'))
+
+        def damaged_module(site):
+            with open(os.path.join(site, 'tipsograph.wasm'), 'r+b') as f:
+                f.seek(4096)
+                f.write(b'\xff' * 4096)
+
+        blocked = ('["localStorage", "sessionStorage"].forEach(function (name) {'
+                   '  Object.defineProperty(window, name, { get: function () {'
+                   '    throw new DOMException("blocked", "SecurityError"); } }); });'
+                   'IDBFactory.prototype.open = function () {'
+                   '  throw new DOMException("blocked", "SecurityError"); };')
+        no_workers = 'delete Navigator.prototype.serviceWorker;'
+        # What is wrong, the site's change, a script before the page's, the
+        # host's isolation; the sentence, and whether the program runs.
+        cases = [
+            ('site data blocked', None, blocked, True, 'keeps no data for this site', True),
+            ('no module', without_module, None, True, 'could not be loaded', False),
+            ('a damaged module', damaged_module, None, True, 'could not be loaded', False),
+            ('no worker on a plain host', None, no_workers, False, 'cannot run Tipsograph', False),
+        ]
+        for what, change, script, isolation, sentence, runs in cases:
+            with self.subTest(what), tempfile.TemporaryDirectory() as scratch:
+                site = self.site_with(scratch, change) if change else SITE
+                server = Server(site, isolation=isolation)
+                page = Page(server.url)
+                try:
+                    if script:
+                        page.driver.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument',
+                                                    {'source': script})
+                    page.driver.get(server.url)
+                    if runs:
+                        page.wait_running()
+                        said = webpage.wait_for(page.notice, 'a note')
+                        shown = page.counter(webpage.SHOWN)
+                        page.tap(*ADD)
+                        webpage.wait_for(lambda: page.counter(webpage.SHOWN) > shown,
+                                         'the tap to show')
+                    else:
+                        webpage.wait_for(lambda: page.state() == 'ended', 'the page to give up')
+                        said = page.note()
+                    self.assertIn(sentence, said)
+                    # Plain words: no developer's text, no storage key.
+                    for word in ('RuntimeError', 'Aborted', 'ASSERTIONS', 'tipsograph/', '.wasm'):
+                        self.assertNotIn(word, said)
+                finally:
+                    page.close()
+                    server.close()
+        with self.subTest('no JavaScript'):
+            self.page.driver.execute_cdp_cmd('Emulation.setScriptExecutionDisabled',
+                                             {'value': True})
+            self.page.driver.get(self.server.url)
+            self.assertIn('needs JavaScript',
+                          self.page.driver.find_element(By.CSS_SELECTOR, 'noscript p').text)
+
+    def test_keys_and_pinch_are_the_browsers(self):
+        self.page.store(None)
+        self.page.open()
+        # The browser's own shortcuts reach it: none is cancelled.
+        self.page.js('window.cancelled = [];'
+                     'window.addEventListener("keydown", function (e) {'
+                     '  if (e.defaultPrevented) cancelled.push(e.key); });')
+        for name, code, vk, modifiers in (('r', 'KeyR', 82, 2), ('f', 'KeyF', 70, 2),
+                                          ('p', 'KeyP', 80, 2), ('0', 'Digit0', 48, 2),
+                                          ('F5', 'F5', 116, 0)):
+            key(self.page, name, code, vk, modifiers)
+        self.assertEqual(self.page.js('return cancelled;'), [])
+        # Pinch zoom is left on, and the caution is as large as the line.
+        viewport, canvas, body, caution, line = self.page.js(
+            'var size = function (id) {'
+            '  return parseFloat(getComputedStyle(document.getElementById(id)).fontSize); };'
+            'return [document.querySelector("meta[name=viewport]").content,'
+            '        getComputedStyle(document.getElementById("screen")).touchAction,'
+            '        getComputedStyle(document.body).touchAction, size("caution"), size("line")];')
+        self.assertNotIn('user-scalable=no', viewport)
+        self.assertNotIn('maximum-scale', viewport)
+        self.assertIn('pinch-zoom', canvas)
+        self.assertIn(body, ('manipulation', 'auto'))
+        self.assertGreaterEqual(caution, line)
+        # Tab goes through the control buttons in order, Enter on add adds.
+        order = []
+        for _ in range(12):
+            key(self.page, 'Tab', 'Tab', 9)
+            order.append(self.page.js('return document.activeElement.dataset.control || null;'))
+        self.assertEqual(order, ['man', 'woman', 'weight up', 'weight down', 'reset', 'close',
+                                 'time up', 'time down', 'grams up', 'grams down', 'meal', 'add'])
+        self.assertFalse(self.page.js('return tipsograph.persistAsked;'))
+        key(self.page, 'Enter', 'Enter', 13, text='\r')
+        self.page.wait_handled()
+        self.assertFrame(self.page.settled_frame(), self.headless.frame_for(None, [ADD]),
+                         'after Enter on add')
+        # Persistent storage is asked for once a drink is added.
+        webpage.wait_for(lambda: self.page.js('return tipsograph.persistAsked;'),
+                         'the page to ask for persistent storage')
+
+    def assertFrame(self, got, want, what):
+        difference = frame_difference(got, want)
+        self.assertIsNone(difference, f'{what}: the canvas is not the headless frame: {difference}')
+
+    def accessible(self):
+        """The accessibility tree's nodes that are not ignored: role, name,
+        description."""
+        tree = self.page.driver.execute_cdp_cmd('Accessibility.getFullAXTree', {})['nodes']
+        return [(n.get('role', {}).get('value'), n.get('name', {}).get('value', ''),
+                 n.get('description', {}).get('value', ''))
+                for n in tree if not n.get('ignored')]
+
+    def button_centre(self, control):
+        """The panel pixel in the middle of the control's button, from where
+        it lies over the canvas."""
+        box = self.page.js(
+            'var c = document.getElementById("screen").getBoundingClientRect();'
+            'var b = document.querySelector("#controls button[data-control=\'" + arguments[0] +'
+            '    "\']").getBoundingClientRect();'
+            'var sx = c.width / 240, sy = c.height / 320;'
+            'return [(b.left - c.left) / sx, (b.top - c.top) / sy,'
+            '        (b.right - c.left) / sx, (b.bottom - c.top) / sy];', control)
+        left, top, right, bottom = (round(v) for v in box)
+        return (left + right) // 2, (top + bottom) // 2
+
+    def test_a_screen_reader_reads_the_screen_and_its_buttons(self):
+        store = registry_text(WOMAN, 60, EVENING)
+        self.page.store(store)
+        self.page.open()
+        webpage.wait_for(self.page.report_line, 'the report\'s line')
+        nodes = self.accessible()
+        images = [n for n in nodes if n[0] == 'image']
+        self.assertEqual(len(images), 1, images)
+        self.assertIn('Tipsograph', images[0][1])
+        self.assertIn('A woman of 60 kg', images[0][2])
+        self.assertIn('3 drinks: 20:00, 30 g; 20:30, 30 g; 21:00, 30 g', images[0][2])
+        self.assertIn('Next drink: 12:00, 10 g, with a meal', images[0][2])
+        self.assertTrue(self.page.js('return document.getElementById("line")'
+                                     '    .getAttribute("aria-live") === "polite";'))
+        names = [n[1] for n in nodes if n[0] == 'button' and n[1] != 'Close']
+        self.assertEqual(len(names), 12 + 2 * 3, names)
+        self.assertEqual(len(set(names)), len(names), names)
+        self.assertIn('Delete the drink of 20:30, 30 g', names)
+        self.assertIn('Add the drink of 12:00, 10 g, with a meal', names)
+
+        # Each button taps the middle of its control, as the stylus would
+        # there; the buttons lie over the controls (the add button's middle
+        # is the add arrow's).
+        self.assertEqual(self.button_centre('add'), ADD)
+        taps = []
+        for control in ('weight down', 'man', 'time up', 'grams up', 'grams down', 'meal',
+                        'add', 'edit 1', 'delete 0', 'time down', 'woman', 'weight up'):
+            with self.subTest(control=control):
+                centre = self.button_centre(control)
+                self.page.js('document.querySelector("#controls button[data-control=\'" +'
+                             '    arguments[0] + "\']").click();', control)
+                self.page.wait_handled()
+                taps.append(centre)
+                self.assertFrame(self.page.settled_frame(),
+                                 self.headless.frame_for(store, taps), f'after {control}')
+        # The words follow: the drink taken into the panel and the one
+        # deleted are out of the list, the line is the new log's.
+        want = cli_line(WOMAN, 60, EVENING[2:] + [(735, 10, 0)])
+        webpage.wait_for(lambda: self.page.report_line() == want, f'the line "{want}"')
+        image = [n for n in self.accessible() if n[0] == 'image'][0]
+        self.assertEqual('A woman of 60 kg. 2 drinks: 21:00, 30 g; 12:15, 10 g. '
+                         'Next drink: 20:15, 30 g.', image[2])
+        self.assertEqual(self.page.js('return document.getElementById("line").textContent;'), want)
+
+
+class TouchTest(unittest.TestCase):
+    """A finger on a phone's screen: it taps where it lifts, a magnified
+    view shows what it covers, and a lift off the screen taps nothing."""
+
+    server = None
+    headless = None
+
+    @classmethod
+    def setUpClass(cls):
+        cls.server = Server(SITE)
+        cls.headless = Headless(TOOL)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.server.close()
+
+    def setUp(self):
+        self.page = Page(self.server.url)
+        driver = self.page.driver
+        driver.execute_cdp_cmd('Emulation.setDeviceMetricsOverride', {
+            'width': 360, 'height': 640, 'deviceScaleFactor': 2, 'mobile': True})
+        driver.execute_cdp_cmd('Emulation.setTouchEmulationEnabled',
+                               {'enabled': True, 'maxTouchPoints': 5})
+        self.page.store(None)
+        self.page.open()
+        self.box = self.page.canvas_box()
+
+    def tearDown(self):
+        self.page.close()
+
+    def finger(self, kind, x=None, y=None):
+        """A finger's start, move or end at the middle of panel pixel (x, y),
+        which may lie off the screen."""
+        left, top, sx, sy = self.box
+        points = [] if kind == 'touchEnd' else [
+            {'x': left + (x + 0.5) * sx, 'y': top + (y + 0.5) * sy}]
+        self.page.driver.execute_cdp_cmd('Input.dispatchTouchEvent',
+                                         {'type': kind, 'touchPoints': points})
+
+    def loupe(self):
+        return self.page.js('return tipsograph.loupe;')
+
+    def test_a_slide_onto_a_control_and_a_lift_taps_it_once(self):
+        sent = self.page.js('return tipsograph.sent;')
+        self.finger('touchStart', 120, 150)  # the chart: no control
+        self.assertIsNone(self.loupe()['control'])
+        for k in range(1, 7):
+            self.finger('touchMove', 120 + (ADD[0] - 120) * k // 6, 150 + (ADD[1] - 150) * k // 6)
+        # Moves reach the page with the next frame drawn.
+        webpage.wait_for(lambda: self.loupe()['control'] == 'add', 'the view to mark add')
+        self.assertEqual(self.page.js('return tipsograph.sent;'), sent, 'nothing before the lift')
+        self.finger('touchEnd')
+        self.page.wait_handled()
+        self.assertIsNone(self.loupe())
+        self.assertEqual(self.page.js('return [tipsograph.sent, tipsograph.fingerTaps];'),
+                         [sent + 2, 1])
+        self.assertEqual(self.page.settled_frame(), self.headless.frame_for(None, [ADD]))
+
+    def test_a_lift_off_the_screen_taps_nothing(self):
+        before = self.page.settled_frame()
+        sent = self.page.js('return tipsograph.sent;')
+        self.finger('touchStart', *ADD)
+        self.assertEqual(self.loupe()['control'], 'add')
+        self.finger('touchMove', ADD[0], 330)  # under the screen's bottom row
+        webpage.wait_for(lambda: self.loupe()['off'], 'the view to show the finger off')
+        self.finger('touchEnd')
+        self.assertEqual(self.page.js('return [tipsograph.sent, tipsograph.fingerTaps];'),
+                         [sent, 0])
+        self.assertEqual(self.page.settled_frame(), before)
+
+    def test_the_magnified_view_shows_the_pixels_under_the_finger(self):
+        for x, y in ((170, 309), (7, 11), (60, 150), (1, 318), (238, 2)):
+            with self.subTest(point=(x, y)):
+                self.finger('touchStart', x, y)
+                zoom = self.loupe()['zoom']
+                seen, under = self.page.js(
+                    'var l = document.getElementById("loupe").getContext("2d");'
+                    'var s = document.getElementById("screen").getContext("2d");'
+                    'var z = arguments[2];'
+                    'var wide = Math.round(l.canvas.width / z), high = Math.round(l.canvas.height / z);'
+                    'var seen = [], under = [];'
+                    'for (var dy = -2; dy <= 2; dy += 2) for (var dx = -2; dx <= 2; dx += 2) {'
+                    '  var lx = ((wide - 1) / 2 + dx) * z + z / 2, ly = ((high - 1) / 2 + dy) * z + z / 2;'
+                    '  var px = arguments[0] + dx, py = arguments[1] + dy;'
+                    '  if (px < 0 || py < 0 || px >= 240 || py >= 320) continue;'
+                    '  seen.push(Array.from(l.getImageData(lx, ly, 1, 1).data.slice(0, 3)));'
+                    '  under.push(Array.from(s.getImageData(px, py, 1, 1).data.slice(0, 3)));'
+                    '}'
+                    'return [seen, under];', x, y, zoom)
+                self.assertEqual(seen, under)
+                self.finger('touchEnd')
+                self.page.wait_handled()
+
+
 class ErrorBoxTest(unittest.TestCase):
     """A device program that shows one error box on the web host."""
 
@@ -417,7 +884,7 @@ def main():
         print(__doc__, file=sys.stderr)
         return 2
     SITE, TOOL, REPORT = sys.argv[1], sys.argv[2], sys.argv[3]
-    tests = [test for case in (WebTest, ErrorBoxTest)
+    tests = [test for case in (WebTest, PageMannersTest, TouchTest, ErrorBoxTest)
              for test in unittest.defaultTestLoader.loadTestsFromTestCase(case)]
     # Further arguments pick the tests whose names hold one of them.
     if len(sys.argv) > 4:

@@ -6,6 +6,7 @@ browser tests and the browser measurements."""
 import base64
 import math
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -14,6 +15,7 @@ import time
 import unittest
 
 from selenium import webdriver
+from selenium.common.exceptions import WebDriverException
 from selenium.webdriver.chrome.service import Service
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -30,6 +32,8 @@ REGISTRY_HEADER = ('Windows Registry Editor Version 5.00\n\n'
                    '[HKEY_CURRENT_USER\\Software\\Morvel\\Tipsograph]\n')
 STORAGE_KEY = 'tipsograph/registry.reg'
 ASIDE_PREFIX = 'tipsograph/aside/'
+# The panel's next drink, kept in the page's storage beside the store.
+PANEL_KEY = 'tipsograph/panel'
 
 # The numbers of the web host's counters (web_screen.cpp).
 HANDLED, SHOWN, OFFERED, TAKEN = 0, 1, 2, 3
@@ -44,6 +48,19 @@ def registry_text(sex, weight, drinks):
     lines += [f'"data_{i}"="{t}/{g}/{m}"' for i, (t, g, m) in enumerate(drinks)]
     lines += [f'"weight"="{weight}"', f'"sex"="{sex}"']
     return REGISTRY_HEADER + '\n'.join(lines) + '\n\n'
+
+
+def log_of(text):
+    """What the program loads from a registry file: its count, its drinks
+    up to the count, its weight and its sex, as the strings stored. Values
+    past the count are left out: a store written as the log changes can
+    hold drinks that were deleted since, as a desktop store does after a
+    session that deleted some."""
+    values = dict(re.findall(r'^"([^"]*)"="([^"]*)"$', text or '', re.M))
+    count = int(values.get('nbmoment', '0'))
+    return {'nbmoment': values.get('nbmoment'),
+            'drinks': [values.get(f'data_{i}') for i in range(count)],
+            'weight': values.get('weight'), 'sex': values.get('sex')}
 
 
 def wait_for(condition, what, patience=PATIENCE):
@@ -105,6 +122,17 @@ class Headless:
                 with open(os.path.join(config, 'tipsograph', 'registry.reg'), 'wb') as f:
                     f.write(text.encode('latin-1'))
             return self.run(config, taps)
+
+    def store_after(self, text, taps):
+        """The registry file after one run from this one, with these taps."""
+        with tempfile.TemporaryDirectory() as config:
+            os.makedirs(os.path.join(config, 'tipsograph'))
+            path = os.path.join(config, 'tipsograph', 'registry.reg')
+            with open(path, 'wb') as f:
+                f.write(text.encode('latin-1'))
+            self.run(config, taps)
+            with open(path, 'rb') as f:
+                return f.read().decode('latin-1')
 
     def sessions(self, *tap_lists):
         """Runs the program once per list of taps from the same settings;
@@ -241,8 +269,46 @@ class Page:
             self.wait_handled()
 
     def wait_handled(self):
-        wait_for(lambda: self.js('return Module._tipsograph_web_counter(0) >= tipsograph.sent;'),
+        wait_for(lambda: self.js('return !tipsograph.holding && '
+                                 'Module._tipsograph_web_counter(0) >= tipsograph.sent;'),
                  'the program to handle its input')
+
+    def crash(self):
+        """Crashes the renderer of the current tab, the program's threads
+        with it, as a kill or an out-of-memory end does; goes on in a new
+        tab of the same browser, on a page of the site that does not run
+        the program."""
+        crashed = self.driver.current_window_handle
+        self.driver.switch_to.new_window('tab')
+        spare = self.driver.current_window_handle
+        self.driver.get(self.url + 'favicon.ico')
+        self.driver.switch_to.window(crashed)
+        try:
+            self.driver.execute_cdp_cmd('Page.crash', {})
+        except WebDriverException:
+            pass  # the driver tells of the crash it was asked for
+        self.driver.switch_to.window(spare)
+        self.driver.switch_to.window(crashed)
+        self.driver.close()
+        self.driver.switch_to.window(spare)
+
+    def window_state(self, state):
+        """Minimises the current window ('minimized': its page is hidden) or
+        gives it back ('normal')."""
+        window = self.driver.execute_cdp_cmd('Browser.getWindowForTarget', {})['windowId']
+        self.driver.execute_cdp_cmd('Browser.setWindowBounds',
+                                    {'windowId': window, 'bounds': {'windowState': state}})
+        want = 'hidden' if state == 'minimized' else 'visible'
+        wait_for(lambda: self.js('return document.visibilityState;') == want, f'the page {want}')
+
+    def notice(self):
+        """The note under the line while the program runs ('' when none)."""
+        return self.js('var n = document.getElementById("notice");'
+                       'return n.hidden ? "" : n.textContent;')
+
+    def note(self):
+        """The page's note where the screen is not shown."""
+        return self.js('return document.getElementById("note").textContent;')
 
     def console(self):
         return [entry['message'] for entry in self.driver.get_log('browser')]

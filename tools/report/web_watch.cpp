@@ -1,6 +1,12 @@
-// The web program's watcher of the drink log: the report's line under the
-// screen, worked out again whenever the log it reports on has changed. Most
-// frames find the log as it was, and cost a comparison of a few numbers.
+// The web program's watcher of the drink log. A page can end at any moment
+// with no warning (a crash, a kill, a discarded tab), so what the program
+// would save as it ends is saved as the log changes: the drinks, the weight
+// and the sex into the settings store (whose lazy commit puts a burst of
+// changes into the browser's storage a moment after the last), and the
+// panel's next drink into the page's own storage, given back at the next
+// start. And the report's line under the screen, worked out again whenever
+// the log it reports on has changed. Most frames find the log as it was,
+// and cost a comparison of a few numbers.
 #include <platform/web_page.h>
 
 #include <algorithm>
@@ -13,29 +19,85 @@
 
 namespace {
 
-// Whether two logs give the same report: the person, the limit and the
-// drinks in the list. The panel's next drink is not in it.
-bool SameReport(const DrinkLog& a, const DrinkLog& b) {
-  if (a.sex != b.sex || a.weightKg != b.weightKg || a.limit != b.limit ||
-      a.drinkCount != b.drinkCount) {
-    return false;
-  }
+bool SameDrinks(const DrinkLog& a, const DrinkLog& b) {
+  if (a.drinkCount != b.drinkCount) return false;
   const int32_t count = std::clamp<int32_t>(a.drinkCount, 0, kMaxDrinks);
   return std::equal(a.drinks, a.drinks + count, b.drinks, [](const DrinkEntry& x, const DrinkEntry& y) {
     return x.timeMinutes == y.timeMinutes && x.grams == y.grams && x.withMeal == y.withMeal;
   });
 }
 
+// Whether two logs are stored alike: the person and the drinks in the list.
+bool SameStored(const DrinkLog& a, const DrinkLog& b) {
+  return a.sex == b.sex && a.weightKg == b.weightKg && SameDrinks(a, b);
+}
+
+// Whether two logs give the same report: what is stored, and the limit.
+// The panel's next drink is not in it.
+bool SameReport(const DrinkLog& a, const DrinkLog& b) {
+  return a.limit == b.limit && SameStored(a, b);
+}
+
+bool SamePanel(const DrinkLog& a, const DrinkLog& b) {
+  return a.editTime == b.editTime && a.editGrams == b.editGrams &&
+         a.editWithMeal == b.editWithMeal;
+}
+
+// The log as the page reads it in numbers: sex, weight, the panel's time,
+// grams and meal, the count, then each drink's time, grams and meal.
+void ShowNumbers(const DrinkLog& log) {
+  int32_t values[6 + 3 * kMaxDrinks];
+  int n = 0;
+  for (int32_t v : {log.sex, log.weightKg, log.editTime, log.editGrams, log.editWithMeal}) {
+    values[n++] = v;
+  }
+  const int32_t count = std::clamp<int32_t>(log.drinkCount, 0, kMaxDrinks);
+  values[n++] = count;
+  for (int i = 0; i < count; ++i) {
+    values[n++] = log.drinks[i].timeMinutes;
+    values[n++] = log.drinks[i].grams;
+    values[n++] = log.drinks[i].withMeal;
+  }
+  platform::web::ShowLog(values, n);
+}
+
 std::mutex g_lock;
 bool g_told = false;
-DrinkLog g_last{};
+DrinkLog g_last{};   // the log of the line and the numbers shown
+bool g_kept = false;
+DrinkLog g_saved{};  // the log as the store and the page's storage hold it
 
 }  // namespace
 
+void StartWatching(DrinkLog* log) {
+  int32_t time = 0;
+  int32_t grams = 0;
+  int32_t meal = 0;
+  if (platform::web::KeptPanel(&time, &grams, &meal)) {
+    log->editTime = time;
+    log->editGrams = grams;
+    log->editWithMeal = meal;
+  }
+  std::lock_guard<std::mutex> hold(g_lock);
+  g_kept = true;
+  g_saved = *log;
+}
+
 void WatchLog(const DrinkLog& log) {
   std::lock_guard<std::mutex> hold(g_lock);
-  if (g_told && SameReport(log, g_last)) return;
+  if (!g_kept) {
+    // No start was seen: the first log is taken as the one kept.
+    g_kept = true;
+    g_saved = log;
+  }
+  if (!SameStored(log, g_saved)) SaveDrinkLog(log);
+  if (!SamePanel(log, g_saved)) platform::web::KeepPanel(log.editTime, log.editGrams, log.editWithMeal);
+  g_saved = log;
+  const bool sameReport = g_told && SameReport(log, g_last);
+  if (sameReport && SamePanel(log, g_last)) return;
+  const bool first = !g_told;
   g_told = true;
   g_last = log;
-  platform::web::ShowBesideScreen(ReportLine(ReportCurve(log)).c_str());
+  ShowNumbers(log);
+  if (!sameReport || first) platform::web::ShowBesideScreen(ReportLine(ReportCurve(log)).c_str());
 }

@@ -12,6 +12,10 @@ every interface). A browser runs the page only from a secure origin: this
 machine's own address, or https, which --cert and --key turn on. --port 0
 takes a free port. The address is printed once the server listens.
 
+A file of a kind that compresses (the page, its scripts, the module, the
+manifest, the icon) is sent gzip-compressed to a browser that accepts it;
+each file is compressed once while it stays the same.
+
 Only the site's regular files are served: no listing of a folder, no name
 that starts with a dot, no symbolic link followed below SITE. A connection
 silent for --timeout seconds (10 by default), before its request, in its
@@ -22,7 +26,9 @@ other."""
 import argparse
 import email.utils
 import errno
+import io
 import functools
+import gzip
 import http
 import http.server
 import os
@@ -31,6 +37,7 @@ import selectors
 import ssl
 import stat
 import sys
+import threading
 import time
 import urllib.parse
 
@@ -88,17 +95,52 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             self.end_headers()
             return None
         body = os.fdopen(fd, 'rb')
+        kind = self.guess_type(names[-1] if names else 'index.html')
+        compressible = kind in self.COMPRESSIBLE
         if self.not_modified(info):
             self.send_response(http.HTTPStatus.NOT_MODIFIED)
+            if compressible:
+                self.send_header('Vary', 'Accept-Encoding')
             self.end_headers()
             body.close()
             return None
+        size = info.st_size
+        packing = compressible and self.accepts_gzip()
+        if packing:
+            packed = self.server.compressed(body, info)
+            body.close()
+            body = io.BytesIO(packed)
+            size = len(packed)
         self.send_response(http.HTTPStatus.OK)
-        self.send_header('Content-type', self.guess_type(names[-1] if names else 'index.html'))
-        self.send_header('Content-Length', str(info.st_size))
+        self.send_header('Content-type', kind)
+        if compressible:
+            self.send_header('Vary', 'Accept-Encoding')
+        if packing:
+            self.send_header('Content-Encoding', 'gzip')
+        self.send_header('Content-Length', str(size))
         self.send_header('Last-Modified', self.date_time_string(info.st_mtime))
         self.end_headers()
         return body
+
+    # The kinds of file sent compressed where the browser accepts it.
+    COMPRESSIBLE = {'text/html', 'text/javascript', 'application/wasm',
+                    'application/manifest+json', 'image/x-icon'}
+
+    def accepts_gzip(self):
+        """Whether the request's Accept-Encoding takes gzip (a q of 0 refuses it)."""
+        for part in self.headers.get('Accept-Encoding', '').split(','):
+            fields = [f.strip() for f in part.split(';')]
+            if fields[0].lower() not in ('gzip', '*'):
+                continue
+            q = 1.0
+            for field in fields[1:]:
+                if field.lower().startswith('q='):
+                    try:
+                        q = float(field[2:])
+                    except ValueError:
+                        q = 0.0
+            return q > 0
+        return False
 
     def open_in_site(self, names, folder_asked):
         """Opens the regular file at names below the site, or the
@@ -156,7 +198,36 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         return int(info.st_mtime) <= when.timestamp()
 
 
-class Server(http.server.ThreadingHTTPServer):
+class CompressedFiles:
+    """A server's gzip forms of the files it sends, made once for each state
+    of a file: what Handler asks its server for."""
+
+    # Compressed files kept, the least recently made going first.
+    MOST_COMPRESSED = 64
+
+    def compressed(self, body, info):
+        """The gzip form of the open file body whose status is info."""
+        key = (info.st_dev, info.st_ino)
+        state = (info.st_size, info.st_mtime_ns)
+        with self.packing:
+            kept = self.packed.get(key)
+            if kept is not None and kept[0] == state:
+                return kept[1]
+        packed = gzip.compress(body.read(), compresslevel=9, mtime=0)
+        with self.packing:
+            self.packed.pop(key, None)
+            while len(self.packed) >= self.MOST_COMPRESSED:
+                self.packed.pop(next(iter(self.packed)))
+            self.packed[key] = (state, packed)
+        return packed
+
+    def __init__(self, *args, **kwargs):
+        self.packed = {}  # (device, inode) -> ((size, mtime), gzip bytes)
+        self.packing = threading.Lock()
+        super().__init__(*args, **kwargs)
+
+
+class Server(CompressedFiles, http.server.ThreadingHTTPServer):
     """Accepts connections and waits for each to speak on the serving
     thread; a connection gets a thread of its own once it has sent
     something, and one still silent after the timeout is closed unserved.

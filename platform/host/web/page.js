@@ -1,13 +1,20 @@
-// The page around the program: one running copy per browser, the canvas
-// scaled to the viewport with the report's line under it, pointer and keys
-// as the device's stylus and buttons, the program's end, and its hide-time
-// save.
+// The page around the program: one running copy per browser, handed from a
+// hidden tab to a shown one, the canvas scaled to the viewport with the
+// report's line under it, pointer as the device's stylus, a named button
+// over each control for keyboards and screen readers with the screen's
+// state in words beside them, the page's notes, and the program's end. The
+// program uses no key: the page takes none, so the browser's own work. A hidden page leaves the program running
+// (the browser slows it down as it does any hidden page); the log is kept
+// as it changes (storage.js and the watcher), so nothing waits for the
+// page's end to be saved.
 'use strict';
 (function () {
   var kPanelWidth = 240;
   var kPanelHeight = 320;
   var kLockName = 'tipsograph-running';
-  var kind = { down: 0, up: 1, move: 2, keyDown: 3, keyUp: 4, close: 5 };
+  // Where the tabs of the site ask each other for the program.
+  var kChannelName = 'tipsograph-tabs';
+  var kind = { down: 0, up: 1, move: 2, close: 5 };
   // The longest a closing page waits for the program to save and end.
   var kEndPatience = 3000;
   // This build of the site, stamped in when the site is put together.
@@ -28,6 +35,9 @@
   var box = document.getElementById('box');
   var report = document.getElementById('report');
   var line = document.getElementById('line');
+  var notice = document.getElementById('notice');
+  var controls = document.getElementById('controls');
+  var state = document.getElementById('state');
 
   // What the page shows of itself, read by people and by the tests.
   var page = window.tipsograph = {
@@ -41,8 +51,14 @@
     lastDrawn: 0,      // performance.now() of the last frame put on the canvas
     storage: [],       // what the registry's storage did: [what, detail(, where)]
     boxes: 0,
-    endedByHide: false,
+    handedOver: false, // the program ended here to run in a tab in sight
     reportLine: '',    // the report's line under the screen, as the program last gave it
+    log: null,         // the log on the screen: sex, weight, panel, drinks
+    persistAsked: false,
+    fingerTaps: 0,     // taps made by a finger's lift
+    undoOffered: 0,    // taps that removed drinks and could be undone
+    holding: 0,        // inputs held until the store holds the log on the screen
+    loupe: null,       // the magnified view while a finger is down: its point and control
   };
   var module = null;
 
@@ -56,6 +72,32 @@
       note.appendChild(document.createElement('br'));
       note.appendChild(button);
     }
+  }
+
+  // A note while the program runs, under the line; its Close takes it away.
+  // A note said once is not said again in this page.
+  var noted = {};
+  function notify(text) {
+    if (noted[text]) return;
+    noted[text] = true;
+    notice.querySelector('p').textContent = text;
+    notice.hidden = false;
+  }
+  notice.querySelector('button').addEventListener('click', function () {
+    notice.hidden = true;
+  });
+
+  // The page's own short-lived keeping (of its isolating reload): a browser
+  // that keeps no site data for it throws, and the page goes on without.
+  function session(what, key, value) {
+    try {
+      if (what === 'get') return sessionStorage.getItem(key);
+      if (what === 'set') sessionStorage.setItem(key, value);
+      if (what === 'remove') sessionStorage.removeItem(key);
+    } catch (e) {
+      // No site data here.
+    }
+    return null;
   }
 
   // What the phone's notch, rounded corners and home bar leave clear.
@@ -113,6 +155,11 @@
       report.style.top = (top + screenHeight) + 'px';
     }
     page.scale = scale;
+    // The buttons' layer lies where the screen does (its style centres it).
+    controls.style.left = (window.innerWidth + clear[3] - clear[1] - screenWidth) / 2 + 'px';
+    controls.style.top = top + 'px';
+    controls.style.width = screenWidth + 'px';
+    controls.style.height = screenHeight + 'px';
     if (module && module._tipsograph_web_set_scale) {
       module._tipsograph_web_set_scale(Math.max(1, Math.floor(scale)));
     }
@@ -147,63 +194,319 @@
     return [Math.min(kPanelWidth - 1, Math.max(0, x)), Math.min(kPanelHeight - 1, Math.max(0, y))];
   }
 
+  // Whether a page point is on the screen.
+  function onScreen(event) {
+    var rect = canvas.getBoundingClientRect();
+    return event.clientX >= rect.left && event.clientX < rect.right &&
+        event.clientY >= rect.top && event.clientY < rect.bottom;
+  }
+
+  // A mouse or a pen is the stylus as it is: down, moves and up at once. A
+  // finger hides what it touches, so a finger taps where it lifts: while it
+  // is down, a magnified view above it shows the screen around its point,
+  // the point and the control under it marked, so that it can slide onto a
+  // small control first. Lifted off the screen, or taken over by the
+  // browser (a pinch), it taps nothing.
   var stylus = null;  // the pointer that holds the stylus down
+  var finger = false;  // that pointer is a finger
   canvas.addEventListener('pointerdown', function (event) {
     event.preventDefault();
     if (stylus !== null || (event.pointerType === 'mouse' && event.button !== 0)) return;
     stylus = event.pointerId;
+    finger = event.pointerType === 'touch';
     try {
       canvas.setPointerCapture(event.pointerId);
     } catch (e) {
       // A pointer the browser no longer tracks: it is followed uncaptured.
     }
     var p = panelPoint(event);
-    send(kind.down, p[0], p[1]);
+    if (finger) {
+      showLoupe(event, p);
+    } else {
+      stylusDown(p[0], p[1]);
+    }
   });
   canvas.addEventListener('pointermove', function (event) {
     if (event.pointerId !== stylus) return;
     event.preventDefault();
     var p = panelPoint(event);
-    send(kind.move, p[0], p[1]);
+    if (finger) {
+      showLoupe(event, p);
+    } else {
+      input(kind.move, p[0], p[1]);
+    }
   });
   function lift(event) {
     if (event.pointerId !== stylus) return;
     event.preventDefault();
     stylus = null;
     var p = panelPoint(event);
-    send(kind.up, p[0], p[1]);
+    if (!finger) {
+      input(kind.up, p[0], p[1]);
+      return;
+    }
+    hideLoupe();
+    if (event.type === 'pointerup' && onScreen(event)) {
+      page.fingerTaps += 1;
+      stylusDown(p[0], p[1]);
+      input(kind.up, p[0], p[1]);
+    }
   }
   canvas.addEventListener('pointerup', lift);
   canvas.addEventListener('pointercancel', lift);
+
+  // Undo of a tap that removes drinks (a row's cross or pencil, RESET with
+  // drinks in the list): before such a tap goes to the program, the stored
+  // text and the panel's are taken, once the store holds the log on the
+  // screen (the registry commits a moment after the last change; the tap
+  // and what follows it wait for that, at most kUndoWait ms, and go without
+  // an undo past it). For kUndoSeconds after, the page offers to put them
+  // back: the program is ended, the texts are stored again, and the page
+  // starts it anew.
+  var kStoreKey = 'tipsograph/registry.reg';
+  var kPanelKey = 'tipsograph/panel';
+  var kUndoWait = 1500;
+  var kSettle = 300;  // ms after the last input, past the registry's quiet time
+  var kUndoSeconds = 8;
+  var undo = document.getElementById('undo');
+  var held = null;  // inputs waiting for the store, or null
+  var before = null;  // {store, panel} of before the last removing tap
+  var undoTimer = 0;
+  function input(what, x, y) {
+    if (held) {
+      held.push([what, x, y]);
+      page.holding = held.length;
+    } else {
+      send(what, x, y);
+    }
+  }
+  function removes(x, y) {
+    var control = controlAt(x, y);
+    if (!control || !page.log) return false;
+    var name = control[0];
+    return /^(delete|edit) /.test(name) || (name === 'reset' && page.log.drinks.length > 0);
+  }
+  function read(key) {
+    try {
+      return localStorage.getItem(key);
+    } catch (e) {
+      return null;
+    }
+  }
+  // Whether a stored text holds the log on the screen: its count, drinks,
+  // weight and sex, read as the program reads plain ones.
+  function holdsLog(text) {
+    var log = page.log;
+    if (text === null || !log) return false;
+    function value(name) {
+      var m = new RegExp('^"' + name + '"="([^"]*)"\r?$', 'm').exec(text);
+      return m ? m[1] : null;
+    }
+    if (value('nbmoment') !== String(log.drinks.length)) return false;
+    if (value('weight') !== String(log.weight) || value('sex') !== String(log.sex)) return false;
+    return log.drinks.every(function (d, i) { return value('data_' + i) === d.join('/'); });
+  }
+  function stylusDown(x, y) {
+    if (held || !removes(x, y)) return input(kind.down, x, y);
+    held = [[kind.down, x, y]];
+    page.holding = 1;
+    var deadline = performance.now() + kUndoWait;
+    (function attempt() {
+      var now = performance.now();
+      var store = read(kStoreKey);
+      var settled = now - page.lastSent >= kSettle && holdsLog(store);
+      if (!settled && now < deadline && page.state === 'running') {
+        setTimeout(attempt, 50);
+        return;
+      }
+      var inputs = held;
+      held = null;
+      page.holding = 0;
+      if (settled) offerUndo({ store: store, panel: read(kPanelKey) });
+      inputs.forEach(function (i) { send(i[0], i[1], i[2]); });
+    })();
+  }
+  function offerUndo(state) {
+    before = state;
+    undo.style.minHeight = document.getElementById('caution').offsetHeight + 'px';
+    undo.hidden = false;
+    page.undoOffered += 1;
+    clearTimeout(undoTimer);
+    undoTimer = setTimeout(function () { undo.hidden = true; before = null; }, kUndoSeconds * 1000);
+  }
+  undo.querySelector('button').addEventListener('click', function () {
+    if (!before || page.state !== 'running') return;
+    var state = before;
+    before = null;
+    undo.hidden = true;
+    endNow();
+    try {
+      localStorage.setItem(kStoreKey, state.store);
+      if (state.panel === null) {
+        localStorage.removeItem(kPanelKey);
+      } else {
+        localStorage.setItem(kPanelKey, state.panel);
+      }
+    } catch (e) {
+      // Nothing is kept in this browser: there was nothing to put back.
+    }
+    location.reload();
+  });
+
+  // The magnified view: kLoupeWide x kLoupeHigh panel pixels around the
+  // finger's, kLoupeZoom CSS pixels each, kLoupeLift CSS pixels above it.
+  var kLoupeWide = 41;
+  var kLoupeHigh = 25;
+  var kLoupeZoom = 4;
+  var kLoupeLift = 48;
+  var loupe = document.getElementById('loupe');
+  var lens = loupe.getContext('2d', { alpha: false });
+  function controlAt(x, y) {
+    for (var i = 0; i < rects.length; ++i) {
+      var r = rects[i];
+      if (buttons[r[0]] && buttons[r[0]].hidden) continue;
+      if (x >= r[1] && x < r[3] && y >= r[2] && y < r[4]) return r;
+    }
+    return null;
+  }
+  function showLoupe(event, p) {
+    var ratio = window.devicePixelRatio || 1;
+    var zoom = Math.max(1, Math.round(kLoupeZoom * ratio));
+    loupe.width = kLoupeWide * zoom;
+    loupe.height = kLoupeHigh * zoom;
+    var cssWidth = loupe.width / ratio;
+    var cssHeight = loupe.height / ratio;
+    loupe.style.width = cssWidth + 'px';
+    loupe.style.height = cssHeight + 'px';
+    var left = Math.min(Math.max(0, event.clientX - cssWidth / 2), window.innerWidth - cssWidth);
+    var top = event.clientY - kLoupeLift - cssHeight;
+    if (top < 0) top = Math.min(event.clientY + kLoupeLift, window.innerHeight - cssHeight);
+    loupe.style.left = left + 'px';
+    loupe.style.top = top + 'px';
+    var off = !onScreen(event);
+    var x0 = p[0] - (kLoupeWide - 1) / 2;
+    var y0 = p[1] - (kLoupeHigh - 1) / 2;
+    lens.imageSmoothingEnabled = false;
+    lens.fillStyle = '#000';
+    lens.fillRect(0, 0, loupe.width, loupe.height);
+    lens.drawImage(canvas, x0, y0, kLoupeWide, kLoupeHigh, 0, 0, loupe.width, loupe.height);
+    var control = off ? null : controlAt(p[0], p[1]);
+    lens.lineWidth = Math.max(1, Math.round(ratio));
+    if (control) {
+      lens.strokeStyle = '#ffcc33';
+      lens.strokeRect((control[1] - x0) * zoom, (control[2] - y0) * zoom,
+                      (control[3] - control[1]) * zoom, (control[4] - control[2]) * zoom);
+    }
+    // The point: a ring around its pixel, the pixel itself left to see.
+    lens.strokeStyle = off ? '#ff5555' : '#33ddff';
+    var c = (kLoupeWide - 1) / 2 * zoom;
+    var d = (kLoupeHigh - 1) / 2 * zoom;
+    lens.strokeRect(c - zoom, d - zoom, 3 * zoom, 3 * zoom);
+    loupe.classList.toggle('off', off);
+    loupe.hidden = false;
+    page.loupe = { x: p[0], y: p[1], zoom: zoom, off: off, control: control ? control[0] : null };
+  }
+  function hideLoupe() {
+    loupe.hidden = true;
+    page.loupe = null;
+  }
   canvas.addEventListener('contextmenu', function (event) { event.preventDefault(); });
 
-  // Virtual-key codes of the keys a device has or a keyboard brings.
-  var named = {
-    Backspace: 0x08, Tab: 0x09, Enter: 0x0D, NumpadEnter: 0x0D, ShiftLeft: 0x10, ShiftRight: 0x10,
-    ControlLeft: 0x11, ControlRight: 0x11, AltLeft: 0x12, AltRight: 0x12, Escape: 0x1B,
-    Space: 0x20, PageUp: 0x21, PageDown: 0x22, End: 0x23, Home: 0x24, ArrowLeft: 0x25,
-    ArrowUp: 0x26, ArrowRight: 0x27, ArrowDown: 0x28, Insert: 0x2D, Delete: 0x2E,
-  };
-  function virtualKey(code) {
-    if (named[code] !== undefined) return named[code];
-    var m = /^Key([A-Z])$/.exec(code);
-    if (m) return m[1].charCodeAt(0);
-    m = /^(?:Digit|Numpad)([0-9])$/.exec(code);
-    if (m) return 0x30 + Number(m[1]);
-    m = /^F([0-9]{1,2})$/.exec(code);
-    if (m && Number(m[1]) >= 1 && Number(m[1]) <= 24) return 0x6F + Number(m[1]);
-    return 0;
+  // The buttons over the controls, from the program's layout: each taps the
+  // middle of its rectangle. Named from the log on the screen; the rows'
+  // buttons are there for the rows that hold a drink.
+  var kControlNames = ['man', 'woman', 'weight up', 'weight down', 'reset', 'close', 'time up',
+                       'time down', 'grams up', 'grams down', 'meal', 'add'];
+  var kRows = 16;
+  var buttons = {};
+  var rects = [];  // [control, left, top, right, bottom], right and bottom outside
+  function clock(minutes) {
+    var m = ((minutes % 60) + 60) % 60;
+    return Math.floor(minutes / 60) + ':' + (m < 10 ? '0' : '') + m;
   }
-  function key(what) {
-    return function (event) {
-      var vk = virtualKey(event.code);
-      if (vk === 0 || event.metaKey) return;
-      event.preventDefault();
-      send(what, 0, 0, vk, what === kind.keyDown && event.repeat);
-    };
+  function drinkWords(time, grams, meal) {
+    return clock(time) + ', ' + grams + ' g' + (meal === 1 ? ', with a meal' : '');
   }
-  window.addEventListener('keydown', key(kind.keyDown));
-  window.addEventListener('keyup', key(kind.keyUp));
+  function makeButtons(heap) {
+    if (!module._tipsograph_web_layout) return;
+    var at = module._tipsograph_web_layout();
+    var count = new Int32Array(heap.buffer, at, 1)[0];
+    var values = new Int32Array(heap.buffer, at + 4, count).slice();
+    var names = kControlNames.slice();
+    for (var k = 0; k < kRows; ++k) names.push('delete ' + k);
+    for (k = 0; k < kRows; ++k) names.push('edit ' + k);
+    controls.textContent = '';
+    names.forEach(function (name, i) {
+      var r = values.subarray(4 * i, 4 * i + 4);
+      rects.push([name, r[0], r[1], r[2], r[3]]);
+      var button = document.createElement('button');
+      button.type = 'button';
+      button.dataset.control = name;
+      button.style.left = (r[0] * 100 / kPanelWidth) + '%';
+      button.style.top = (r[1] * 100 / kPanelHeight) + '%';
+      button.style.width = ((r[2] - r[0]) * 100 / kPanelWidth) + '%';
+      button.style.height = ((r[3] - r[1]) * 100 / kPanelHeight) + '%';
+      var x = Math.floor((r[0] + r[2]) / 2);
+      var y = Math.floor((r[1] + r[3]) / 2);
+      button.addEventListener('click', function () {
+        stylusDown(x, y);
+        input(kind.up, x, y);
+      });
+      buttons[name] = button;
+      controls.appendChild(button);
+    });
+    controls.hidden = false;
+    describe();
+  }
+  function describe() {
+    var log = page.log;
+    if (!log || !buttons.add) return;
+    var person = (log.sex === 1 ? 'A man' : 'A woman') + ' of ' + log.weight + ' kg';
+    var panel = drinkWords(log.panel[0], log.panel[1], log.panel[2]);
+    var listed = log.drinks.map(function (d) { return drinkWords(d[0], d[1], d[2]); });
+    state.textContent = person + '. ' +
+        (listed.length === 0 ? 'No drinks in the list. '
+                             : listed.length + (listed.length === 1 ? ' drink: ' : ' drinks: ') +
+                               listed.join('; ') + '. ') +
+        'Next drink: ' + panel + '.';
+    function name(control, text, pressed) {
+      buttons[control].setAttribute('aria-label', text);
+      if (pressed !== undefined) buttons[control].setAttribute('aria-pressed', String(pressed));
+    }
+    name('man', 'Man', log.sex === 1);
+    name('woman', 'Woman', log.sex !== 1);
+    name('weight up', 'Weight up, now ' + log.weight + ' kg');
+    name('weight down', 'Weight down, now ' + log.weight + ' kg');
+    name('reset', 'Reset: clear the list, a man of 70 kg');
+    name('close', 'Close Tipsograph');
+    name('time up', 'Next drink later, now ' + clock(log.panel[0]));
+    name('time down', 'Next drink earlier, now ' + clock(log.panel[0]));
+    name('grams up', 'Next drink one gram more, now ' + log.panel[1] + ' g');
+    name('grams down', 'Next drink one gram less, now ' + log.panel[1] + ' g');
+    name('meal', 'Next drink with a meal', log.panel[2] === 1);
+    name('add', 'Add the drink of ' + panel);
+    for (var k = 0; k < kRows; ++k) {
+      var d = log.drinks[k];
+      buttons['delete ' + k].hidden = !d;
+      buttons['edit ' + k].hidden = !d;
+      if (!d) continue;
+      var words = clock(d[0]) + ', ' + d[1] + ' g';
+      name('delete ' + k, 'Delete the drink of ' + words);
+      name('edit ' + k, 'Change the drink of ' + words + ' in the panel');
+    }
+  }
+
+  // Asked once a drink is added: a site that is not installed may
+  // otherwise have its log cleared by the browser when it needs room.
+  var startCount = -1;
+  function askToPersist(count) {
+    if (startCount < 0) startCount = count;
+    if (page.persistAsked || count <= startCount) return;
+    page.persistAsked = true;
+    if (navigator.storage && navigator.storage.persist) {
+      navigator.storage.persist().catch(function () {});
+    }
+  }
 
   // Called by the web host, on this thread.
   window.tipsographPage = {
@@ -218,6 +521,7 @@
         document.getElementById('icon').href = drawn.toDataURL('image/png');
       }
       page.state = 'running';
+      makeButtons(heap);
       layout();
     },
     draw: function (heap) {
@@ -227,6 +531,7 @@
       if (canvas.hidden) {
         canvas.hidden = false;
         report.className = 'shown';
+        if (page.state === 'running') say('', false);
       }
       page.framesDrawn += 1;
       page.lastDrawn = performance.now();
@@ -235,6 +540,17 @@
     line: function () {
       page.reportLine = module.UTF8ToString(module._tipsograph_web_line());
       line.textContent = page.reportLine;
+    },
+    log: function (heap) {
+      var at = module._tipsograph_web_log();
+      var count = new Int32Array(heap.buffer, at, 1)[0];
+      var v = new Int32Array(heap.buffer, at + 4, count).slice();
+      if (count < 6) return;
+      var drinks = [];
+      for (var i = 0; i < v[5]; ++i) drinks.push([v[6 + 3 * i], v[7 + 3 * i], v[8 + 3 * i]]);
+      page.log = { sex: v[0], weight: v[1], panel: [v[2], v[3], v[4]], drinks: drinks };
+      describe();
+      askToPersist(drinks.length);
     },
     box: function (title, text) {
       page.boxes += 1;
@@ -254,23 +570,33 @@
   box.addEventListener('close', answerBox);
   box.addEventListener('cancel', function (event) { event.preventDefault(); });
 
+  // What the registry's storage did (storage.js), in a few plain words.
+  var blocked = false;
   function storageReport(what, detail, where) {
     page.storage.push(where === undefined ? [what, detail] : [what, detail, where]);
-    if (what === 'aside') {
-      say('The stored settings could not be read. They were set aside (as "' + detail +
-          '" in this site\'s ' + where + ') and Tipsograph started with its defaults.', false);
+    if (what === 'blocked') {
+      blocked = true;
+      notify('This browser keeps no data for this site: Tipsograph runs, but its log is lost ' +
+             'when the page closes.');
+    } else if (what === 'aside') {
+      notify('Your saved log could not be read, so Tipsograph started afresh. The old copy is ' +
+             'kept in this browser.');
     } else if (what === 'unkept') {
-      say('The stored settings could not be read, and this browser has no room to set them ' +
-          'aside: they are left as they are, and Tipsograph runs with its defaults without ' +
-          'saving its log.', false);
-    } else if (what === 'failed') {
-      say('Tipsograph could not store its settings in this browser: ' + detail, false);
+      notify('Your saved log could not be read. It is left as it is, and Tipsograph runs ' +
+             'afresh without saving.');
+    } else if (what === 'failed' && !blocked) {
+      notify('Tipsograph could not save its log in this browser: the browser has no room ' +
+             'for it.');
     }
   }
 
+  var kUnloadable = 'Tipsograph could not be loaded: its files on this site are missing or ' +
+      'damaged. Reload the page to try again; if that does not help, the site needs to be ' +
+      'put up again.';
   function ended(text) {
     page.state = 'ended';
     canvas.hidden = true;
+    controls.hidden = true;
     report.className = '';
     if (box.open) box.close();
     say(text, true, function () { location.reload(); }, 'Start again');
@@ -279,35 +605,45 @@
   // Runs the program; the promise settles when it has ended.
   function start() {
     page.state = 'starting';
-    say('', false);
+    say('Starting Tipsograph…', true);
     return new Promise(function (resolve) {
       module = window.Module = {
         print: function (line) { console.log(line); },
         printErr: function (line) { console.warn(line); },
         onStorage: storageReport,
         onExit: function () {
-          ended(page.endedByHide ? 'Tipsograph was ended when the page was hidden; its log is saved.'
-                                 : 'Tipsograph has ended.');
+          if (page.handedOver) {
+            page.state = 'elsewhere';
+            canvas.hidden = true;
+            controls.hidden = true;
+            report.className = '';
+            say('Tipsograph is open in another tab. It comes back here when this tab is shown.', true);
+          } else {
+            ended('Tipsograph has ended.');
+          }
           resolve();
         },
         onAbort: function (what) {
-          ended('Tipsograph stopped on an error: ' + what);
+          console.warn('Tipsograph: ' + what);
+          ended(page.framesDrawn === 0 ? kUnloadable
+                                       : 'Tipsograph stopped on an error. Your log is kept as ' +
+                                         'it was a moment before; start it again.');
           resolve();
         },
       };
       var script = document.createElement('script');
       script.src = kProgram;
-      script.onerror = function () { ended('Tipsograph could not be loaded.'); resolve(); };
+      script.onerror = function () { ended(kUnloadable); resolve(); };
       document.body.appendChild(script);
     });
   }
 
-  // The page's hide is the last moment a browser promises to run it: the
-  // program is ended the normal way then, so that its log is saved. This
-  // thread waits for the end, running the program's queued calls itself.
+  // A page that goes (closed, reloaded, left) ends the program the normal
+  // way, so that a change made in the registry's quiet time before it is
+  // saved too. This thread waits for the end, running the program's queued
+  // calls itself.
   function endNow() {
     if (page.state !== 'running') return;
-    page.endedByHide = true;
     answerBox();
     module._tipsograph_web_input(kind.close, 0, 0, 0, 0);
     var deadline = performance.now() + kEndPatience;
@@ -315,20 +651,49 @@
       module._tipsograph_web_pump();
     }
   }
+  window.addEventListener('pagehide', endNow);
+
+  // One copy runs, in one tab: a tab in sight that waits for it asks for it,
+  // and a hidden tab that runs it hands it over, ending it the normal way
+  // (its log saved whole) so that the lock passes on. Once shown again, the
+  // tab that handed it over is loaded anew and asks for it back in turn.
+  var channel = window.BroadcastChannel ? new BroadcastChannel(kChannelName) : null;
+  function askForIt() {
+    if (channel && page.state === 'elsewhere' && document.visibilityState !== 'hidden') {
+      channel.postMessage('wanted');
+    }
+  }
+  function handOver() {
+    if (page.state !== 'running' || document.visibilityState !== 'hidden') return;
+    page.handedOver = true;
+    endNow();
+  }
+  if (channel) {
+    channel.onmessage = function (event) {
+      if (event.data === 'wanted') handOver();
+      if (event.data === 'hidden') askForIt();
+    };
+  }
   document.addEventListener('visibilitychange', function () {
     if (document.visibilityState === 'hidden') {
-      endNow();
-    } else if (page.endedByHide) {
+      if (channel && page.state === 'running') channel.postMessage('hidden');
+    } else if (page.handedOver) {
       location.reload();
+    } else {
+      askForIt();
     }
   });
-  window.addEventListener('pagehide', endNow);
 
   function run() {
     if (!window.crossOriginIsolated || !navigator.locks) {
       page.state = 'ended';
-      say('This page must be served with cross-origin isolation from a secure origin ' +
-          '(https, or this machine\'s own address); see the README.', true);
+      if (!window.isSecureContext) {
+        say('Tipsograph runs only from a secure address: open this site with https.', true);
+      } else {
+        say('This browser cannot run Tipsograph from this site: it needs a current browser ' +
+            'with service workers, or a site that sends the isolation headers. Open it in ' +
+            'another browser.', true);
+      }
       return;
     }
     // A hidden page does not start the program: it would run it unseen and
@@ -346,6 +711,7 @@
       if (lock) return start();
       page.state = 'elsewhere';
       say('Tipsograph is already open in another tab. It starts here when that tab is closed or hidden.', true);
+      askForIt();
       navigator.locks.request(kLockName, function () {
         if (document.visibilityState !== 'hidden') return start();
         run();  // given up, and asked for again once shown
@@ -423,13 +789,13 @@
     window.addEventListener('pageshow', function (event) {
       if (event.persisted && reloading) location.reload();
     });
-    var isolating = !!sessionStorage.getItem(kIsolating);
-    if (window.crossOriginIsolated) sessionStorage.removeItem(kIsolating);
+    var isolating = !!session('get', kIsolating);
+    if (window.crossOriginIsolated) session('remove', kIsolating);
     return workers.register('sw.js').then(function (registration) {
       if (!window.crossOriginIsolated) {
         if (isolating) return run();
         return workers.ready.then(function () {
-          sessionStorage.setItem(kIsolating, '1');
+          session('set', kIsolating, '1');
           reload();
         });
       }

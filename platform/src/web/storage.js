@@ -13,6 +13,36 @@
 // file is removed, as another process would move it, and the registry's
 // next save starts a new one. What happens is reported to the page.
 if (!ENVIRONMENT_IS_PTHREAD) {
+  // The panel's next drink, kept for the next start in the page's own
+  // storage as "time/grams/meal": it is not one of the program's settings.
+  // A value that is not three 32-bit numbers is no value. Where the site
+  // may keep nothing, nothing is kept.
+  (function () {
+    var key = 'tipsograph/panel';
+    Module['keepPanel'] = function (time, grams, meal) {
+      try {
+        localStorage.setItem(key, time + '/' + grams + '/' + meal);
+      } catch (e) {
+        // No storage, or no room in it: the panel starts afresh next time.
+      }
+    };
+    Module['keptPanel'] = function () {
+      var text = null;
+      try {
+        text = localStorage.getItem(key);
+      } catch (e) {
+        return null;
+      }
+      var m = /^(-?[0-9]{1,10})\/(-?[0-9]{1,10})\/(-?[0-9]{1,10})$/.exec(text || '');
+      if (!m) return null;
+      var values = [Number(m[1]), Number(m[2]), Number(m[3])];
+      for (var i = 0; i < 3; ++i) {
+        if (values[i] < -2147483648 || values[i] > 2147483647) return null;
+      }
+      return values;
+    };
+  })();
+
   Module['preRun'] = Module['preRun'] || [];
   Module['preRun'].push(function () {
     // A program that opens no file has no file system, nor a registry.
@@ -114,7 +144,14 @@ if (!ENVIRONMENT_IS_PTHREAD) {
     }
 
     FS.mkdirTree(folder);
-    var stored = localStorage.getItem(key);
+    // A browser that keeps no data for the site throws here: the program
+    // then runs with its defaults, and the page says that nothing is kept.
+    var stored = null;
+    try {
+      stored = localStorage.getItem(key);
+    } catch (e) {
+      report('blocked', String(e));
+    }
     if (stored !== null) FS.writeFile(file, bytes(stored));
 
     var rename = FS.rename;

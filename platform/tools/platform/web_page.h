@@ -1,7 +1,10 @@
 // The web page around the device screen, for what a web program shows
-// beside it. Only the web host defines it.
+// beside it and keeps in the page's own storage. Only the web host defines
+// it.
 #ifndef TIPSOGRAPH_PLATFORM_WEB_PAGE_H
 #define TIPSOGRAPH_PLATFORM_WEB_PAGE_H
+
+#include <cstdint>
 
 namespace platform::web {
 
@@ -9,6 +12,21 @@ namespace platform::web {
 // thread; it never waits for the page. The text is copied: utf8 may go as
 // soon as this returns.
 void ShowBesideScreen(const char* utf8);
+
+// The log on the screen in numbers, for the page's words and its buttons
+// over the controls: count values, copied. Any thread; it never waits for
+// the page.
+void ShowLog(const int32_t* values, int count);
+
+// The panel's next drink, kept in the page's own storage (not in the
+// program's registry) for the next start. Any thread; it never waits for
+// the page.
+void KeepPanel(int32_t timeMinutes, int32_t grams, int32_t withMeal);
+
+// The panel's values that an earlier run kept: false when there are none,
+// or none that read as three 32-bit numbers. Called as the program starts,
+// off the page's thread, which it waits for.
+bool KeptPanel(int32_t* timeMinutes, int32_t* grams, int32_t* withMeal);
 
 }  // namespace platform::web
 
