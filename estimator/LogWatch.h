@@ -1,10 +1,10 @@
 // Who else sees the drink log: the log as it was loaded, once, before the
-// first frame, the frame's copy of the log, every frame, handed over once
-// the lock is let go, and the log as the program ends. The device's program
+// first frame; the frame's copy of the log, every frame, handed over once
+// the lock is let go; and the log as the program ends. The device's program
 // has nobody to tell (LogWatchNone.cpp); a program built for another host
-// links its own watcher in place of that one. WatchLog runs on the render thread (and once
-// more as the program ends) and must be cheap: it may not keep the frame
-// waiting.
+// links its own watcher in place of that one. WatchLog runs on the render
+// thread (and once more as the program ends) and must be cheap: it may not
+// keep the frame waiting.
 #ifndef TIPSOGRAPH_ESTIMATOR_LOGWATCH_H
 #define TIPSOGRAPH_ESTIMATOR_LOGWATCH_H
 
