@@ -26,6 +26,18 @@ struct PoolJoin {
   int64_t twelfths;
 };
 
+// The drinks that join the pool (those of a full height above 0), in the
+// order of the steps at which they join; their count.
+int32_t PoolJoins(const DrinkShape* shapes, int32_t count, PoolJoin* joins) {
+  int32_t joinCount = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    if (shapes[i].d > 0) joins[joinCount++] = {shapes[i].Peak(), kTwelfths * shapes[i].d};
+  }
+  std::sort(joins, joins + joinCount,
+            [](const PoolJoin& x, const PoolJoin& y) { return x.step < y.step; });
+  return joinCount;
+}
+
 // The pool at the start of step `to`, when it held `pool` after the joins
 // of step `from` and nothing joined in between: one step's elimination at
 // each step from `from` to `to` - 1, never below empty. This lets the pool
@@ -60,16 +72,11 @@ int64_t Drained(int64_t pool, int64_t from, int64_t to) {
 //     few steps at most (the truncation of each part's d), never by hours;
 //   - adding a drink never makes "under" or "at zero" earlier: it only adds
 //     to the rises and to the pool.
-void AddBody(const DrinkShape* shapes, int32_t count, int32_t* samples, int64_t steps) {
-  PoolJoin joins[kMaxDrinks];
-  int32_t joinCount = 0;
+void AddBody(const DrinkShape* shapes, int32_t count, const PoolJoin* joins, int32_t joinCount,
+             int32_t* samples, int64_t steps) {
   for (int32_t i = 0; i < count; ++i) {
-    if (shapes[i].d <= 0) continue;
-    AddRise(shapes[i], samples, steps);
-    joins[joinCount++] = {shapes[i].Peak(), kTwelfths * shapes[i].d};
+    if (shapes[i].d > 0) AddRise(shapes[i], samples, steps);
   }
-  std::sort(joins, joins + joinCount,
-            [](const PoolJoin& x, const PoolJoin& y) { return x.step < y.step; });
 
   // The pool as it comes into step 0, from the drinks that joined before it.
   int64_t pool = 0;
@@ -91,15 +98,8 @@ void AddBody(const DrinkShape* shapes, int32_t count, int32_t* samples, int64_t 
 
 // The first step from which the body's series holds nothing: after the
 // last join, the pool shows a value while it holds 12 twelfths or more.
-int64_t BodyEnd(const DrinkShape* shapes, int32_t count) {
-  PoolJoin joins[kMaxDrinks];
-  int32_t joinCount = 0;
-  for (int32_t i = 0; i < count; ++i) {
-    if (shapes[i].d > 0) joins[joinCount++] = {shapes[i].Peak(), kTwelfths * shapes[i].d};
-  }
+int64_t BodyEnd(const PoolJoin* joins, int32_t joinCount) {
   if (joinCount == 0) return 0;
-  std::sort(joins, joins + joinCount,
-            [](const PoolJoin& x, const PoolJoin& y) { return x.step < y.step; });
   int64_t pool = 0;
   int64_t poolStep = joins[0].step;
   for (int32_t i = 0; i < joinCount; ++i) {
@@ -160,7 +160,9 @@ CurveReport ReportCurve(const DrinkLog& log) {
     ShapeOfDrink(log.drinks[i], log.sex, log.weightKg, origin, &shapes[i]);
     if (shapes[i].d > 0) chartEnd = std::max(chartEnd, shapes[i].ChartEnd());
   }
-  const int64_t bodyEnd = BodyEnd(shapes, count);
+  PoolJoin joins[kMaxDrinks];
+  const int32_t joinCount = PoolJoins(shapes, count, joins);
+  const int64_t bodyEnd = BodyEnd(joins, joinCount);
   // One step past the last that holds alcohol shows the curve back at zero.
   const int64_t steps =
       std::clamp<int64_t>(std::max(chartEnd, bodyEnd) + 1, kCurveSteps, kMaxReportSteps);
@@ -173,7 +175,7 @@ CurveReport ReportCurve(const DrinkLog& log) {
     }
   }
   report.body.samples.assign(size_t(steps), 0);
-  AddBody(shapes, count, report.body.samples.data(), steps);
+  AddBody(shapes, count, joins, joinCount, report.body.samples.data(), steps);
 
   ReadSeries(&report.chart, log.limit, chartEnd);
   ReadSeries(&report.body, log.limit, bodyEnd);

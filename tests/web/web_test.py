@@ -103,7 +103,11 @@ def cli_line(sex, weight, drinks=None, store=None):
     return line
 
 
-class WebTest(unittest.TestCase):
+class SiteTest(unittest.TestCase):
+    """One server of the site and the headless host for a class of tests, a
+    browser for each test; a failed test shows the page's last console
+    lines."""
+
     server = None
     headless = None
 
@@ -128,6 +132,8 @@ class WebTest(unittest.TestCase):
                 pass
         self.page.close()
 
+
+class WebTest(SiteTest):
     def assertFrame(self, got, want, what):
         difference = frame_difference(got, want)
         self.assertIsNone(difference, f'{what}: the canvas is not the headless frame: {difference}')
@@ -552,27 +558,9 @@ def key(page, name, code, vk, modifiers=0, text=None):
         page.driver.execute_cdp_cmd('Input.dispatchKeyEvent', event)
 
 
-class PageMannersTest(unittest.TestCase):
+class PageMannersTest(SiteTest):
     """The page's words where something is wrong, its keys and gestures left
     to the browser, and the screen for keyboards and screen readers."""
-
-    server = None
-    headless = None
-
-    @classmethod
-    def setUpClass(cls):
-        cls.server = Server(SITE)
-        cls.headless = Headless(TOOL)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.server.close()
-
-    def setUp(self):
-        self.page = Page(self.server.url)
-
-    def tearDown(self):
-        self.page.close()
 
     def site_with(self, scratch, change):
         """A copy of the site with change applied to its folder."""
@@ -748,21 +736,9 @@ class PageMannersTest(unittest.TestCase):
         self.assertEqual(self.page.js('return document.getElementById("line").textContent;'), want)
 
 
-class TouchTest(unittest.TestCase):
+class TouchTest(SiteTest):
     """A finger on a phone's screen: it taps where it lifts, a magnified
     view shows what it covers, and a lift off the screen taps nothing."""
-
-    server = None
-    headless = None
-
-    @classmethod
-    def setUpClass(cls):
-        cls.server = Server(SITE)
-        cls.headless = Headless(TOOL)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.server.close()
 
     def setUp(self):
         self.page = Page(self.server.url)
@@ -774,9 +750,6 @@ class TouchTest(unittest.TestCase):
         self.page.store(None)
         self.page.open()
         self.box = self.page.canvas_box()
-
-    def tearDown(self):
-        self.page.close()
 
     def finger(self, kind, x=None, y=None):
         """A finger's start, move or end at the middle of panel pixel (x, y),
