@@ -2,27 +2,22 @@
 // keys and close button of the device screen become posted messages to
 // that window. The stylus position and key states are kept for
 // GetCursorPos and GetAsyncKeyState.
+#include "input_state.h"
 #include "kernel.h"
 #include "window.h"
 
 #include <platform/device_screen.h>
 
 #include <algorithm>
-#include <bitset>
 
 namespace platform::kernel {
-namespace {
-
-struct InputState {
-  std::mutex mutex;
-  POINT cursor{0, 0};
-  std::bitset<256> down;
-};
 
 InputState& Input() {
   static InputState* state = new InputState;
   return *state;
 }
+
+namespace {
 
 void SetKey(uint32_t key, bool down) {
   if (key < 256) Input().down[key] = down;
@@ -107,12 +102,6 @@ void PumpHostInput() {
         break;
     }
   }
-}
-
-void ResetInput() {
-  std::lock_guard<std::mutex> lock(Input().mutex);
-  Input().cursor = {0, 0};
-  Input().down.reset();
 }
 
 }  // namespace platform::kernel

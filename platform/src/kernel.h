@@ -133,8 +133,6 @@ DWORD Wait(DWORD count, const HANDLE* handles, DWORD milliseconds, DWORD wakeMas
 bool IsHostThread();
 // Host thread: turns pending host input into posted messages.
 void PumpHostInput();
-// Forgets the stylus position and the keys held (test reset).
-void ResetInput();
 
 }  // namespace platform::kernel
 

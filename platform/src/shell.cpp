@@ -4,7 +4,6 @@
 
 #include <aygshell.h>
 #include <platform/device_screen.h>
-#include <platform/shell_state.h>
 
 namespace platform::shell {
 namespace {
@@ -36,34 +35,6 @@ HWND EnsureTaskbar() {
     g_taskbar = window::CreateSystemWindow(u"HHTaskbar", rect, true);
   }
   return g_taskbar;
-}
-
-HWND Taskbar() {
-  return EnsureTaskbar();
-}
-
-bool TaskbarVisible() {
-  HWND taskbar = EnsureTaskbar();
-  kernel::Guard guard;
-  auto window = window::Find(taskbar);
-  return window && window->visible;
-}
-
-WindowState StateOf(HWND handle) {
-  WindowState state;
-  kernel::Guard guard;
-  auto window = window::Find(handle);
-  if (!window) return state;
-  state.exists = true;
-  state.visible = window->visible;
-  state.minimized = window->minimized;
-  state.rect = window->rect;
-  state.taskbarHidden = window->fullScreen.taskbarHidden;
-  state.sipButtonHidden = window->fullScreen.sipButtonHidden;
-  state.startIconHidden = window->fullScreen.startIconHidden;
-  state.fullScreenCalls = window->fullScreenCalls;
-  state.lastFullScreenFlags = window->lastFullScreenFlags;
-  return state;
 }
 
 }  // namespace platform::shell

@@ -4,13 +4,19 @@
 #include "instance.h"
 #include "kernel.h"
 #include "seams.h"
+#include "window_tables.h"
 
 #include <platform/device_screen.h>
 
 #include <algorithm>
-#include <map>
 
 namespace platform::window {
+
+Tables& TheTables() {
+  static Tables* tables = new Tables;
+  return *tables;
+}
+
 namespace {
 
 using kernel::Guard;
@@ -19,25 +25,8 @@ using kernel::Guard;
 // the taskbar.
 constexpr int kTaskbarHeight = 26;
 
-struct Tables {
-  std::vector<std::shared_ptr<Class>> classes;
-  ATOM nextAtom = 0xC000;
-  // Keyed by handle value, which grows with every window: creation order.
-  std::map<uintptr_t, std::shared_ptr<Window>> windows;
-  uintptr_t nextSerial = 0x1000;
-  HWND foreground = nullptr;
-  HWND focus = nullptr;
-  bool madeTopLevel = false;  // the program has made a top-level window
-  bool closeKept = false;     // a close asked for before that, for the first one
-};
-
-Tables& T() {
-  static Tables* tables = new Tables;
-  return *tables;
-}
-
 std::shared_ptr<Class> FindClass(LPCWSTR name) {
-  for (auto& c : T().classes) {
+  for (auto& c : TheTables().classes) {
     if (IS_INTRESOURCE(name) ? c->atom == static_cast<ATOM>(reinterpret_cast<uintptr_t>(name))
                              : SameClassName(c->name, name))
       return c;
@@ -46,7 +35,7 @@ std::shared_ptr<Class> FindClass(LPCWSTR name) {
 }
 
 HWND NewHandle() {
-  uintptr_t value = T().nextSerial++ << 3;
+  uintptr_t value = TheTables().nextSerial++ << 3;
   return reinterpret_cast<HWND>(value);
 }
 
@@ -82,8 +71,8 @@ void Deliver(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
 void Deactivate(HWND handle) {
   {
     Guard guard;
-    if (T().foreground != handle) return;
-    T().foreground = nullptr;
+    if (TheTables().foreground != handle) return;
+    TheTables().foreground = nullptr;
   }
   Deliver(handle, WM_ACTIVATE, WA_INACTIVE, 0);
 }
@@ -91,7 +80,7 @@ void Deactivate(HWND handle) {
 }  // namespace
 
 std::shared_ptr<Window> Find(HWND handle) {
-  auto& windows = T().windows;
+  auto& windows = TheTables().windows;
   auto it = windows.find(reinterpret_cast<uintptr_t>(handle));
   if (it == windows.end()) return nullptr;
   return it->second;
@@ -102,13 +91,13 @@ bool IsProgramTopLevel(const Window& window) {
 }
 
 bool OwnsWindows(DWORD thread) {
-  for (auto& [value, window] : T().windows)
+  for (auto& [value, window] : TheTables().windows)
     if (window->thread == thread) return true;
   return false;
 }
 
 HWND MainWindow() {
-  for (auto& [value, window] : T().windows)
+  for (auto& [value, window] : TheTables().windows)
     if (IsProgramTopLevel(*window) && !window->destroying) return window->handle;
   return nullptr;
 }
@@ -136,7 +125,7 @@ HWND CreateSystemWindow(LPCWSTR className, const RECT& rect, bool visible) {
   window->style = visible ? WS_VISIBLE : 0;
   Guard guard;
   window->handle = NewHandle();
-  T().windows.emplace(reinterpret_cast<uintptr_t>(window->handle), window);
+  TheTables().windows.emplace(reinterpret_cast<uintptr_t>(window->handle), window);
   return window->handle;
 }
 
@@ -147,12 +136,12 @@ void Activate(HWND handle, bool raiseHost) {
     Guard guard;
     auto window = Find(handle);
     if (!window || window->destroying) return;
-    previous = T().foreground;
+    previous = TheTables().foreground;
     already = previous == handle && !window->minimized;
     window->minimized = false;
     window->visible = true;
     window->style |= WS_VISIBLE;
-    T().foreground = handle;
+    TheTables().foreground = handle;
   }
   if (raiseHost && kernel::IsHostThread()) TheDeviceScreen().Raise();
   if (already) return;
@@ -179,28 +168,13 @@ bool PostClose(const Window& window) {
 CloseRequest RequestClose() {
   HWND main = MainWindow();
   if (main != nullptr && PostClose(*Find(main))) return CloseRequest::Posted;
-  if (T().madeTopLevel) return CloseRequest::NothingLeft;
-  T().closeKept = true;
+  if (TheTables().madeTopLevel) return CloseRequest::NothingLeft;
+  TheTables().closeKept = true;
   return CloseRequest::Kept;
 }
 
 bool CloseKept() {
-  return T().closeKept;
-}
-
-void ResetAll() {
-  std::vector<HWND> published;
-  {
-    Guard guard;
-    for (auto& [value, window] : T().windows) published.push_back(window->handle);
-    T().windows.clear();
-    T().classes.clear();
-    T().foreground = nullptr;
-    T().focus = nullptr;
-    T().madeTopLevel = false;
-    T().closeKept = false;
-  }
-  for (HWND window : published) instance::Unpublish(window);
+  return TheTables().closeKept;
 }
 
 }  // namespace platform::window
@@ -221,12 +195,12 @@ ATOM RegisterClassW(const WNDCLASSW* wc) {
   }
   auto c = std::make_shared<Class>();
   c->name = wc->lpszClassName;
-  c->atom = T().nextAtom++;
+  c->atom = TheTables().nextAtom++;
   c->style = wc->style;
   c->procedure = wc->lpfnWndProc;
   c->instance = wc->hInstance;
   c->icon = wc->hIcon;
-  T().classes.push_back(c);
+  TheTables().classes.push_back(c);
   return c->atom;
 }
 
@@ -237,14 +211,14 @@ BOOL UnregisterClassW(LPCWSTR className, HINSTANCE) {
     Fail(guard, ERROR_CANNOT_FIND_WND_CLASS);
     return FALSE;
   }
-  for (auto& [value, window] : T().windows) {
+  for (auto& [value, window] : TheTables().windows) {
     if (window->windowClass == c) {
       // a class is kept while it has windows
       Fail(guard, ERROR_ACCESS_DENIED);
       return FALSE;
     }
   }
-  std::erase(T().classes, c);
+  std::erase(TheTables().classes, c);
   return TRUE;
 }
 
@@ -281,13 +255,13 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
     }
     window->rect = {x, y, x + (width > 0 ? width : 0), y + (height > 0 ? height : 0)};
     window->handle = NewHandle();
-    T().windows.emplace(reinterpret_cast<uintptr_t>(window->handle), window);
+    TheTables().windows.emplace(reinterpret_cast<uintptr_t>(window->handle), window);
     if (parent == nullptr) {
-      firstTopLevel = !T().madeTopLevel;
-      T().madeTopLevel = true;
+      firstTopLevel = !TheTables().madeTopLevel;
+      TheTables().madeTopLevel = true;
       // a close asked for before the program had a window is this one's
-      tookClose = T().closeKept && PostClose(*window);
-      if (tookClose) T().closeKept = false;
+      tookClose = TheTables().closeKept && PostClose(*window);
+      if (tookClose) TheTables().closeKept = false;
     }
   }
   HWND handle = window->handle;
@@ -308,9 +282,9 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
   if (SendMessageW(handle, WM_CREATE, 0, reinterpret_cast<LPARAM>(&create)) == -1) {
     // refused by its own procedure: the window never existed
     Guard guard;
-    T().windows.erase(reinterpret_cast<uintptr_t>(handle));
-    if (firstTopLevel) T().madeTopLevel = false;
-    if (tookClose) T().closeKept = true;
+    TheTables().windows.erase(reinterpret_cast<uintptr_t>(handle));
+    if (firstTopLevel) TheTables().madeTopLevel = false;
+    if (tookClose) TheTables().closeKept = true;
     for (DWORD id : {window->thread}) {
       if (auto thread = platform::kernel::FindThread(id))
         std::erase_if(thread->queue, [handle](const MSG& m) { return m.hwnd == handle; });
@@ -326,7 +300,8 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
     {
       Guard guard;
       auto created = Find(handle);
-      activate = parent == nullptr && T().foreground == nullptr && created && !created->destroying;
+      activate =
+          parent == nullptr && TheTables().foreground == nullptr && created && !created->destroying;
     }
     if (activate) Activate(handle, false);
   }
@@ -348,7 +323,7 @@ BOOL DestroyWindow(HWND handle) {
   std::vector<HWND> children;
   {
     Guard guard;
-    for (auto& [value, window] : T().windows)
+    for (auto& [value, window] : TheTables().windows)
       if (window->parent == handle) children.push_back(window->handle);
   }
   for (HWND child : children) DestroyWindow(child);
@@ -358,9 +333,9 @@ BOOL DestroyWindow(HWND handle) {
   Guard guard;
   auto window = Find(handle);
   if (!window) return TRUE;
-  T().windows.erase(reinterpret_cast<uintptr_t>(handle));
-  if (T().foreground == handle) T().foreground = nullptr;
-  if (T().focus == handle) T().focus = nullptr;
+  TheTables().windows.erase(reinterpret_cast<uintptr_t>(handle));
+  if (TheTables().foreground == handle) TheTables().foreground = nullptr;
+  if (TheTables().focus == handle) TheTables().focus = nullptr;
   if (auto thread = platform::kernel::FindThread(window->thread))
     std::erase_if(thread->queue, [handle](const MSG& m) { return m.hwnd == handle; });
   return TRUE;
@@ -430,7 +405,7 @@ BOOL ShowWindow(HWND handle, int command) {
       bool activate;
       {
         Guard guard;
-        activate = wasMinimized || T().foreground == nullptr;
+        activate = wasMinimized || TheTables().foreground == nullptr;
       }
       if (activate) Activate(handle, false);
     }
@@ -449,8 +424,8 @@ HWND SetFocus(HWND handle) {
     Fail(guard, ERROR_INVALID_WINDOW_HANDLE);
     return nullptr;
   }
-  HWND previous = T().focus;
-  T().focus = handle;
+  HWND previous = TheTables().focus;
+  TheTables().focus = handle;
   return previous;
 }
 
@@ -513,7 +488,7 @@ HWND FindWindowW(LPCWSTR className, LPCWSTR windowName) {
   platform::shell::EnsureTaskbar();
   {
     Guard guard;
-    for (auto& [value, window] : T().windows) {
+    for (auto& [value, window] : TheTables().windows) {
       if (window->parent != nullptr || window->destroying) continue;
       if (className != nullptr) {
         if (IS_INTRESOURCE(className)) {
@@ -561,7 +536,7 @@ BOOL SetForegroundWindow(HWND handle) {
 
 HWND GetForegroundWindow() {
   Guard guard;
-  return T().foreground;
+  return TheTables().foreground;
 }
 
 int GetSystemMetrics(int index) {

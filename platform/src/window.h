@@ -81,15 +81,11 @@ CloseRequest RequestClose();
 // kernel lock).
 bool CloseKept();
 
-// Drops every window and class without sending anything (test reset).
-void ResetAll();
-
 }  // namespace platform::window
 
 namespace platform::shell {
 // The taskbar window, made on first use.
 HWND EnsureTaskbar();
-void ResetState();
 }  // namespace platform::shell
 
 #endif

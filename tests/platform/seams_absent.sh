@@ -3,8 +3,7 @@
 # make a thread fail, forge the trusted user, watch the platform or reset
 # it. Every function the testing library defines, but for its versions of
 # the platform's seams (whose names the programs' real ones share; their
-# state gives them away), must be
-# missing from each program, and so must the resets only tests call.
+# state gives them away), must be missing from each program.
 #
 #   seams_absent.sh OBJECTS PROGRAM...     (OBJECTS: colon-separated)
 set -u
@@ -15,7 +14,6 @@ IFS=: read -r -a files <<< "$objects"
 # headers are in both, so read-only data is left out).
 forbidden=$(nm -C --defined-only "${files[@]}" | awk '$2 ~ /^[TtBbDd]$/ { $1 = ""; $2 = ""; print substr($0, 3) }' |
   grep -E '^(platform::|\(anonymous namespace\)::)' | grep -v '^platform::seams::' | sed 's/ \[clone .*\]$//' | sort -u)
-forbidden+=$'\nplatform::window::ResetAll()\nplatform::kernel::ResetInput()'
 [ -n "$forbidden" ] || { echo "FAIL: no functions found in the testing library"; exit 1; }
 status=0
 for program in "$@"; do
