@@ -5,9 +5,7 @@
 // the signal comes, the program ends within a second and leaves no process
 // behind; once its handlers are in place (the process catches the signal
 // as it is sent), it ends the normal way: exit 0, the stored log as it was.
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/stat.h>
@@ -29,9 +27,8 @@
 #include <string>
 #include <vector>
 
+#include "support/child_process.h"
 #include "support/private_folder.h"
-
-extern char** environ;
 
 namespace {
 
@@ -111,72 +108,25 @@ bool Catches(pid_t pid, int number) {
   return false;
 }
 
-// The program's environment: ours without a display or a host choice, and
-// its own configuration and runtime folders.
-std::vector<std::string> Environment(const std::string& root, bool headless) {
-  const char* dropped[] = {"DISPLAY",         "WAYLAND_DISPLAY", "TIPSOGRAPH_HOST",
-                           "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "SDL_VIDEODRIVER"};
-  std::vector<std::string> env;
-  for (char** e = environ; *e != nullptr; ++e) {
-    std::string entry = *e;
-    std::string name = entry.substr(0, entry.find('='));
-    bool drop = false;
-    for (const char* d : dropped) drop |= name == d;
-    if (!drop) env.push_back(entry);
-  }
-  env.push_back("XDG_CONFIG_HOME=" + root + "/config");
-  env.push_back("XDG_RUNTIME_DIR=" + root + "/run");
+// The program with its own configuration and runtime folders, ours
+// without a display or a host choice otherwise, its errors to errPath, in a
+// process group of its own.
+testsupport::ChildRequest Program(const std::string& root, bool headless,
+                                  const std::string& errPath) {
+  testsupport::ChildRequest request;
+  request.program = TIPSOGRAPH_PROGRAM;
+  request.env = {{"XDG_CONFIG_HOME", root + "/config"}, {"XDG_RUNTIME_DIR", root + "/run"}};
+  request.unset = {"DISPLAY", "WAYLAND_DISPLAY"};
   if (headless) {
-    env.push_back("TIPSOGRAPH_HOST=headless");
+    request.env["TIPSOGRAPH_HOST"] = "headless";
+    request.unset.push_back("SDL_VIDEODRIVER");
   } else {
-    env.push_back("SDL_VIDEODRIVER=x11");  // and no display to reach
+    request.env["SDL_VIDEODRIVER"] = "x11";  // and no display to reach
+    request.unset.push_back("TIPSOGRAPH_HOST");
   }
-  return env;
-}
-
-// Starts the program in a process group of its own, as a program started
-// from a terminal starts: default actions, nothing blocked.
-pid_t Start(std::vector<std::string> env, const std::string& errPath) {
-  std::vector<char*> envp;
-  for (auto& s : env) envp.push_back(s.data());
-  envp.push_back(nullptr);
-  std::string program = TIPSOGRAPH_PROGRAM;
-  char* argv[] = {program.data(), nullptr};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0600);
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t signals;
-  sigemptyset(&signals);
-  posix_spawnattr_setsigmask(&attributes, &signals);
-  for (int number : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&signals, number);
-  posix_spawnattr_setsigdefault(&attributes, &signals);
-  posix_spawnattr_setpgroup(&attributes, 0);
-  posix_spawnattr_setflags(&attributes,
-                           POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
-  pid_t pid = -1;
-  if (posix_spawn(&pid, program.c_str(), &actions, &attributes, argv, envp.data()) != 0) pid = -1;
-  posix_spawnattr_destroy(&attributes);
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
-}
-
-// waitpid's status once the process has ended, or -1 if it has not by the
-// deadline (it is then killed).
-int WaitUntil(pid_t pid, Clock::time_point deadline) {
-  for (;;) {
-    int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == pid) return status;
-    if (Clock::now() >= deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, nullptr, 0);
-      return -1;
-    }
-    usleep(500);
-  }
+  request.prepare = [] { return setpgid(0, 0) == 0; };
+  request.errorsFile = errPath;
+  return request;
 }
 
 // Whether the process group has emptied by the deadline.
@@ -214,14 +164,15 @@ void Sweep(bool headless, bool heldUp) {
       ASSERT_TRUE(peer->Listening());
     }
 
-    pid_t pid = Start(Environment(root, headless), root + "/stderr");
+    testsupport::LineChild program(Program(root, headless, root + "/stderr"));
+    const pid_t pid = program.Pid();
     ASSERT_GT(pid, 0);
     std::this_thread::sleep_for(delay);
     const bool handled = Catches(pid, number);
     caught += handled;
     ASSERT_EQ(kill(pid, number), 0);
     const auto sent = Clock::now();
-    int status = WaitUntil(pid, sent + kBound);
+    int status = program.Wait(int(std::chrono::milliseconds(kBound).count()));
     const auto took = Clock::now() - sent;
     std::string said = ReadFile(root + "/stderr");
     ASSERT_NE(status, -1) << "still running a second after the signal; it said: " << said;

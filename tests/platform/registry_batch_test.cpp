@@ -3,11 +3,7 @@
 // person or another tool may leave in place of ours.
 #include <windows.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -22,10 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include "support/child_process.h"
 #include "support/private_folder.h"
 #include "support/scoped_env.h"
-
-extern char** environ;
 
 namespace {
 
@@ -70,25 +65,12 @@ std::string Get(const std::u16string& name) {
 
 // The value's text as another process sees it.
 std::string GetElsewhere(const std::string& name) {
-  int out[2];
-  if (pipe2(out, O_CLOEXEC) != 0) return "no pipe";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  std::string program = TIPSOGRAPH_REGISTRY_HELPER;
-  std::string verb = "get";
-  std::string arg = name;
-  char* argv[] = {program.data(), verb.data(), arg.data(), nullptr};
-  pid_t pid = -1;
-  bool spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ) == 0;
-  posix_spawn_file_actions_destroy(&actions);
-  close(out[1]);
-  std::string text;
-  char chunk[256];
-  for (ssize_t n; spawned && (n = read(out[0], chunk, sizeof chunk)) > 0;)
-    text.append(chunk, size_t(n));
-  close(out[0]);
-  if (spawned) waitpid(pid, nullptr, 0);
+  testsupport::ChildRequest request;
+  request.program = TIPSOGRAPH_REGISTRY_HELPER;
+  request.args = {"get", name};
+  testsupport::ChildOutcome outcome = testsupport::RunChild(request);
+  if (outcome.status != 0) return "the helper failed: " + outcome.err;
+  std::string text = outcome.out;
   if (!text.empty() && text.back() == '\n') text.pop_back();
   return text;
 }

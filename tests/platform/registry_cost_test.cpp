@@ -8,14 +8,8 @@
 // memory at the spawn).
 #include <windows.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -26,10 +20,9 @@
 
 #include <gtest/gtest.h>
 
+#include "support/child_process.h"
 #include "support/private_folder.h"
 #include "support/scoped_env.h"
-
-extern char** environ;
 
 namespace {
 
@@ -75,63 +68,24 @@ std::string DeepPath(size_t units, const std::string& first) {
   return path;
 }
 
+// A run of the start-and-save program with config as XDG_CONFIG_HOME: how
+// it ended, what it printed but its peak memory, and that peak.
 struct Cost {
-  int status = -1;
-  double cpuS = 0;
+  testsupport::ChildOutcome run;
   double memoryMb = 0;
-  std::string out;
 };
 
-// Runs the start-and-save program with config as XDG_CONFIG_HOME.
-Cost StartAndSave(const std::string& config, const std::string& errPath) {
-  Cost cost;
-  int out[2];
-  if (pipe2(out, O_CLOEXEC) != 0) return cost;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0600);
-  std::vector<std::string> env = {"XDG_CONFIG_HOME=" + config};
-  for (char** e = environ; *e != nullptr; ++e) {
-    if (std::string(*e).rfind("XDG_CONFIG_HOME=", 0) != 0) env.push_back(*e);
-  }
-  std::vector<char*> envp;
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::string program = TIPSOGRAPH_REGISTRY_HELPER;
-  std::string verb = "start-save";
-  char* argv[] = {program.data(), verb.data(), nullptr};
-  pid_t pid = -1;
-  bool spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data()) == 0;
-  posix_spawn_file_actions_destroy(&actions);
-  close(out[1]);
-  if (!spawned) {
-    close(out[0]);
-    return cost;
-  }
-  char chunk[256];
-  for (ssize_t n; (n = read(out[0], chunk, sizeof chunk)) > 0;) cost.out.append(chunk, size_t(n));
-  close(out[0]);
-  // A start that blows up is ended, not waited for.
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-  rusage usage{};
-  for (;;) {
-    int status = 0;
-    pid_t got = wait4(pid, &status, WNOHANG, &usage);
-    if (got == pid) {
-      cost.status = status;
-      break;
-    }
-    if (std::chrono::steady_clock::now() > deadline) kill(pid, SIGKILL);
-    usleep(1000);
-  }
-  auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
-  cost.cpuS = seconds(usage.ru_utime) + seconds(usage.ru_stime);
-  size_t peak = cost.out.find("peak ");
+Cost StartAndSave(const std::string& config) {
+  testsupport::ChildRequest request;
+  request.program = TIPSOGRAPH_REGISTRY_HELPER;
+  request.args = {"start-save"};
+  request.env = {{"XDG_CONFIG_HOME", config}};
+  Cost cost{testsupport::RunChild(request)};
+  std::string& out = cost.run.out;
+  size_t peak = out.find("peak ");
   if (peak != std::string::npos) {
-    cost.memoryMb = std::atof(cost.out.c_str() + peak + 5) / 1024;
-    cost.out.erase(peak);
+    cost.memoryMb = std::atof(out.c_str() + peak + 5) / 1024;
+    out.erase(peak);
   }
   return cost;
 }
@@ -216,16 +170,15 @@ TEST_F(RegistryCostTest, HostileFilesUnderTheCapCostLittleToStartAndSaveWith) {
     std::string folder = config + "/tipsograph";
     std::filesystem::create_directories(folder);
     std::ofstream(folder + "/registry.reg", std::ios::binary) << row.text;
-    std::string errPath = config + "/stderr";
-    Cost cost = StartAndSave(config, errPath);
+    Cost cost = StartAndSave(config);
     std::printf("%-48s %8zu bytes: %6.3f s CPU, %6.1f MB peak\n", row.name, row.text.size(),
-                cost.cpuS, cost.memoryMb);
-    ASSERT_TRUE(WIFEXITED(cost.status) && WEXITSTATUS(cost.status) == 0) << cost.status;
-    EXPECT_TRUE(cost.out.ends_with("saved 0\n")) << cost.out;
+                cost.run.cpuSeconds, cost.memoryMb);
+    ASSERT_EQ(cost.run.status, 0) << "signal " << cost.run.signal << ": " << cost.run.err;
+    EXPECT_TRUE(cost.run.out.ends_with("saved 0\n")) << cost.run.out;
     EXPECT_GT(cost.memoryMb, 0);
-    EXPECT_LE(cost.cpuS, kCpuBudgetS);
+    EXPECT_LE(cost.run.cpuSeconds, kCpuBudgetS);
     EXPECT_LE(cost.memoryMb, kMemoryBudgetMb);
-    std::string said = ReadFile(errPath);
+    const std::string& said = cost.run.err;
     std::vector<std::string> aside;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
       std::string name = entry.path().filename().string();

@@ -9,7 +9,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -21,7 +20,6 @@
 #include <fstream>
 #include <map>
 #include <memory>
-#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -30,22 +28,15 @@
 #include "ReportFormat.h"
 #include "estimator/Report.h"
 #include "estimator/TipsographApp.h"
-#include "support/private_folder.h"
 #include "support/app_fixture.h"
-
-extern char** environ;
+#include "support/child_process.h"
+#include "support/private_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
-
-// What a run of a child process came to.
-struct Outcome {
-  int status = -1;  // exit code; -1 when it did not end by itself
-  std::string out;
-  std::string err;
-};
+using Outcome = testsupport::ChildOutcome;
 
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -55,7 +46,7 @@ std::string ReadFile(const fs::path& path) {
 }
 
 // A folder of its own for each test: the configuration home with the
-// program's store, a runtime folder, and the children's output.
+// program's store, a runtime folder, and what the children write.
 class ReportCliTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -63,13 +54,6 @@ class ReportCliTest : public ::testing::Test {
     fs::create_directory(runtime());
     fs::permissions(runtime(), fs::perms::owner_all, fs::perm_options::replace);
   }
-  void TearDown() override {
-    for (pid_t pid : running_) {
-      kill(pid, SIGKILL);
-      waitpid(pid, nullptr, 0);
-    }
-  }
-
   fs::path config() const { return config_.empty() ? root_ / "config" : config_; }
   fs::path runtime() const { return root_ / "run"; }
   fs::path store() const { return config() / "tipsograph" / "registry.reg"; }
@@ -80,79 +64,25 @@ class ReportCliTest : public ::testing::Test {
                     fs::perm_options::replace);
   }
 
-  // Starts program with args, its environment this one's but for the
-  // configuration and runtime folders and the headless screen; output goes
-  // to files named tag.
-  pid_t Start(const char* program, const std::vector<std::string>& args, const std::string& tag) {
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e) {
-      std::string entry = *e;
-      if (entry.rfind("XDG_CONFIG_HOME=", 0) != 0 && entry.rfind("XDG_RUNTIME_DIR=", 0) != 0 &&
-          entry.rfind("TIPSOGRAPH_HOST=", 0) != 0) {
-        env.push_back(entry);
-      }
-    }
-    env.push_back("TIPSOGRAPH_HOST=headless");
-    env.push_back("XDG_CONFIG_HOME=" + config().string());
-    env.push_back("XDG_RUNTIME_DIR=" + runtime().string());
-    std::vector<std::string> argv = {program};
-    argv.insert(argv.end(), args.begin(), args.end());
-    auto pointers = [](std::vector<std::string>& strings) {
-      std::vector<char*> result;
-      for (std::string& s : strings) result.push_back(s.data());
-      result.push_back(nullptr);
-      return result;
-    };
-    std::vector<char*> argp = pointers(argv), envp = pointers(env);
-    const std::string out = (root_ / (tag + ".out")).string();
-    const std::string err = (root_ / (tag + ".err")).string();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid = -1;
-    int error = posix_spawn(&pid, program, &actions, nullptr, argp.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (error != 0) return -1;
-    running_.insert(pid);
-    return pid;
-  }
-
-  // Waits for a child, killing it when it has not ended within patience
-  // (far more than any run needs, also on a loaded machine).
-  Outcome Finish(pid_t pid, const std::string& tag,
-                 std::chrono::seconds patience = std::chrono::seconds(120)) {
-    Outcome outcome;
-    auto deadline = std::chrono::steady_clock::now() + patience;
-    int status = 0;
-    pid_t done = 0;
-    while ((done = waitpid(pid, &status, WNOHANG)) == 0 &&
-           std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    if (done == 0) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-    } else if (WIFEXITED(status)) {
-      outcome.status = WEXITSTATUS(status);
-    }
-    running_.erase(pid);
-    outcome.out = ReadFile(root_ / (tag + ".out"));
-    outcome.err = ReadFile(root_ / (tag + ".err"));
-    return outcome;
+  // A run of program with args, its environment this one's but for the
+  // configuration and runtime folders and the headless screen.
+  testsupport::ChildRequest Request(const char* program, std::vector<std::string> args) const {
+    testsupport::ChildRequest request;
+    request.program = program;
+    request.args = std::move(args);
+    request.env = {{"TIPSOGRAPH_HOST", "headless"},
+                   {"XDG_CONFIG_HOME", config().string()},
+                   {"XDG_RUNTIME_DIR", runtime().string()}};
+    return request;
   }
 
   Outcome Report(const std::vector<std::string>& args) {
-    pid_t pid = Start(REPORT_TOOL, args, "report");
-    if (pid < 0) return {};
-    return Finish(pid, "report");
+    return testsupport::RunChild(Request(REPORT_TOOL, args));
   }
 
   testsupport::PrivateFolder folder_{"tipsograph-report-test"};
   const fs::path root_ = folder_.path();
   fs::path config_;  // empty: root_/config
-  std::set<pid_t> running_;
 };
 
 // Everything about a file that a reader could change.
@@ -528,8 +458,10 @@ TEST_F(ReportCliTest, AnUnreadableStoreIsReportedNeverChanged) {
 // store stays as it was until the program itself ends.
 TEST_F(ReportCliTest, WhileTheProgramRuns) {
   WriteStore(kEveningStore);
-  pid_t program = Start(PROGRAM, {}, "program");
-  ASSERT_GT(program, 0);
+  testsupport::ChildRequest run = Request(PROGRAM, {});
+  run.errorsFile = (root_ / "program.err").string();
+  testsupport::LineChild program(run);
+  ASSERT_GT(program.Pid(), 0);
   // The program is up once it has published its window.
   const fs::path windows = runtime() / "tipsograph";
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -538,7 +470,7 @@ TEST_F(ReportCliTest, WhileTheProgramRuns) {
     return fs::exists(windows, error) && !fs::is_empty(windows, error);
   };
   while (!published() && std::chrono::steady_clock::now() < deadline) {
-    ASSERT_EQ(waitpid(program, nullptr, WNOHANG), 0) << ReadFile(root_ / "program.err");
+    ASSERT_EQ(program.Wait(0), -1) << ReadFile(root_ / "program.err");
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   ASSERT_TRUE(published()) << ReadFile(root_ / "program.err");
@@ -557,10 +489,11 @@ TEST_F(ReportCliTest, WhileTheProgramRuns) {
   EXPECT_EQ(ReadFile(picture).substr(0, 8), "\x89PNG\r\n\x1a\n");
   EXPECT_TRUE(FolderState(store().parent_path()) == before);
 
-  ASSERT_EQ(waitpid(program, nullptr, WNOHANG), 0) << "the program ended early";
-  kill(program, SIGTERM);
-  Outcome ended = Finish(program, "program");
-  EXPECT_EQ(ended.status, 0) << ended.err;
+  ASSERT_EQ(program.Wait(0), -1) << "the program ended early";
+  kill(program.Pid(), SIGTERM);
+  const int ended = program.Wait(120000);
+  EXPECT_TRUE(WIFEXITED(ended) && WEXITSTATUS(ended) == 0)
+      << "status " << ended << ": " << ReadFile(root_ / "program.err");
 }
 
 // One way to make a picture: the report's of a stored log is the
@@ -576,10 +509,8 @@ TEST_F(ReportCliTest, ThePictureIsTheScreenshotTools) {
   const fs::path copy = root_ / "copy";
   fs::create_directories(copy / "tipsograph");
   fs::copy_file(store(), copy / "tipsograph" / "registry.reg");
-  pid_t tool = Start(SCREENSHOT_TOOL,
-                     {fromTool.string(), "--scale", "2", "--config", copy.string()}, "shot");
-  ASSERT_GT(tool, 0);
-  Outcome shot = Finish(tool, "shot");
+  Outcome shot = testsupport::RunChild(
+      Request(SCREENSHOT_TOOL, {fromTool.string(), "--scale", "2", "--config", copy.string()}));
   ASSERT_EQ(shot.status, 0) << shot.err;
   const std::string picture = ReadFile(fromReport);
   EXPECT_GT(picture.size(), 1000u);
