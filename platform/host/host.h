@@ -1,6 +1,8 @@
-// What the two device-screen hosts share: the choice between them, the
-// conversion of a framebuffer in any layout to the portrait panel, and
-// UTF-16 to UTF-8 for the desktop's texts.
+// What the device-screen hosts share (headless and the SDL window on
+// Linux, the browser page in the web build): the choice between them, the
+// conversion of a framebuffer in any layout to the portrait panel, UTF-16
+// to UTF-8 for their texts, and the processes of the SDL window's message
+// boxes.
 #ifndef TIPSOGRAPH_PLATFORM_HOST_HOST_H
 #define TIPSOGRAPH_PLATFORM_HOST_HOST_H
 
@@ -13,7 +15,7 @@
 
 namespace platform::host {
 
-// The desktop build's two hosts, each made on first use and kept for the
+// The Linux build's two hosts, each made on first use and kept for the
 // process.
 DeviceScreen& Headless();
 DeviceScreen& Sdl();
