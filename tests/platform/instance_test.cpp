@@ -382,16 +382,22 @@ TEST_F(Fallback, AFolderNotPrivatelyOursTurnsSingleInstanceOffAndSaysWhy) {
   }
 }
 
+// A command line run by the shell; true when it succeeded.
+bool Shell(const std::string& line) {
+  testsupport::ChildRequest request;
+  request.program = "/bin/sh";
+  request.args = {"-c", line};
+  return testsupport::RunChild(request).status == 0;
+}
+
 // A user made for the test, removed after it.
 class ThrowawayUser {
  public:
   ThrowawayUser() : name_("tipso" + std::to_string(getpid())) {
-    made_ = std::system(("useradd --system --no-create-home --shell /usr/sbin/nologin " + name_ +
-                         " > /dev/null")
-                            .c_str()) == 0;
+    made_ = Shell("useradd --system --no-create-home --shell /usr/sbin/nologin " + name_);
   }
   ~ThrowawayUser() {
-    if (made_) std::system(("userdel " + name_ + " > /dev/null").c_str());
+    if (made_) Shell("userdel " + name_);
   }
   ThrowawayUser(const ThrowawayUser&) = delete;
   ThrowawayUser& operator=(const ThrowawayUser&) = delete;
@@ -399,9 +405,7 @@ class ThrowawayUser {
   bool Made() const { return made_; }
   // Runs a shell command as this user; true when it succeeded.
   bool Run(const std::string& command) const {
-    return std::system(
-               ("setpriv --reuid=" + name_ + " --regid=" + name_ + " --clear-groups " + command)
-                   .c_str()) == 0;
+    return Shell("setpriv --reuid=" + name_ + " --regid=" + name_ + " --clear-groups " + command);
   }
 
  private:
