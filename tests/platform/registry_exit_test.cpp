@@ -7,12 +7,10 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <sched.h>
 #include <signal.h>
 #include <grp.h>
 #include <sys/file.h>
 #include <sys/inotify.h>
-#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -32,10 +30,9 @@
 
 #include <gtest/gtest.h>
 
-#include "support/private_folder.h"
 #include "support/child_process.h"
-
-extern char** environ;
+#include "support/private_folder.h"
+#include "support/small_tmpfs.h"
 
 namespace {
 
@@ -83,18 +80,13 @@ using BeforeExec = std::function<void()>;
 
 // The registry helper as a child whose lines the test reads: with these
 // arguments, these "NAME=value" settings in its environment, its stderr in
-// a file, a preparation before it starts, and a launcher that runs it (its
-// arguments end with the helper's own).
+// a file and a preparation before it starts.
 testsupport::ChildRequest HelperRequest(const std::vector<std::string>& arguments,
                                         const std::vector<std::string>& environment,
-                                        const std::string& stderrPath, const BeforeExec& before,
-                                        const std::vector<std::string>& launcher) {
+                                        const std::string& stderrPath, const BeforeExec& before) {
   testsupport::ChildRequest request;
-  std::vector<std::string> command = launcher;
-  command.push_back(TIPSOGRAPH_REGISTRY_HELPER);
-  command.insert(command.end(), arguments.begin(), arguments.end());
-  request.program = command.front();
-  request.args.assign(command.begin() + 1, command.end());
+  request.program = TIPSOGRAPH_REGISTRY_HELPER;
+  request.args = arguments;
   for (const std::string& setting : environment) {
     const size_t equals = setting.find('=');
     request.env[setting.substr(0, equals)] = setting.substr(equals + 1);
@@ -112,9 +104,8 @@ testsupport::ChildRequest HelperRequest(const std::vector<std::string>& argument
 class Helper : public testsupport::LineChild {
  public:
   Helper(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
-         const std::string& stderrPath, const BeforeExec& before = {},
-         const std::vector<std::string>& launcher = {})
-      : LineChild(HelperRequest(arguments, environment, stderrPath, before, launcher)) {}
+         const std::string& stderrPath, const BeforeExec& before = {})
+      : LineChild(HelperRequest(arguments, environment, stderrPath, before)) {}
 };
 
 class ExitSaveTest : public ::testing::Test {
@@ -152,12 +143,12 @@ class ExitSaveTest : public ::testing::Test {
     return names;
   }
 
-  std::unique_ptr<Helper> Start(const std::string& tag, int copy = 0, const BeforeExec& before = {},
-                                const std::vector<std::string>& launcher = {}) const {
+  std::unique_ptr<Helper> Start(const std::string& tag, int copy = 0,
+                                const BeforeExec& before = {}) const {
     auto helper = std::make_unique<Helper>(
         std::vector<std::string>{"exit-save", tag, std::to_string(kEntries)},
         std::vector<std::string>{"XDG_CONFIG_HOME=" + config_, "XDG_RUNTIME_DIR=" + Runtime(copy)},
-        ErrPath(copy), before, launcher);
+        ErrPath(copy), before);
     return helper;
   }
 
@@ -386,57 +377,19 @@ TEST_F(ExitSaveTest, AFileThisUserMayNotWriteIsNotReplaced) {
   EXPECT_NE(said.find(File()), std::string::npos) << said;
 }
 
-// A tmpfs of its own (in a mount namespace kept by a small child), filled
-// so that only so many pages are left when the exit saves.
+// A tmpfs of its own, filled so that only so many pages are left when the
+// exit saves.
 class FullDiskTest : public ExitSaveTest {
  protected:
   void SetUp() override {
     ExitSaveTest::SetUp();
-    mount_ = root_ + "/small";
-    ASSERT_EQ(mkdir(mount_.c_str(), 0700), 0);
-    int ready[2];
-    ASSERT_EQ(pipe2(ready, O_CLOEXEC), 0);
-    keeper_ = fork();
-    if (keeper_ == 0) {
-      char ok = 0;
-      if (unshare(CLONE_NEWNS) == 0 &&
-          mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-          mount("tipsograph-test", mount_.c_str(), "tmpfs", 0, "size=64k,mode=0700") == 0) {
-        ok = 1;
-      }
-      ssize_t ignored = write(ready[1], &ok, 1);
-      (void)ignored;
-      if (ok) pause();
-      _exit(0);
+    const std::string mount = root_ + "/small";
+    ASSERT_EQ(mkdir(mount.c_str(), 0700), 0);
+    if (std::string why = tmpfs_.Make(mount, 64); !why.empty()) {
+      GTEST_SKIP() << "no tmpfs of its own can be mounted here (" << why << ")";
     }
-    close(ready[1]);
-    char ok = 0;
-    ssize_t n = read(ready[0], &ok, 1);
-    close(ready[0]);
-    if (n != 1 || !ok) {
-      GTEST_SKIP() << "no tmpfs of its own can be mounted here (needs root or user namespaces)";
-    }
-    inside_ = "/proc/" + std::to_string(keeper_) + "/root" + mount_;
+    inside_ = tmpfs_.Outside(mount).string();
     SetConfig(inside_ + "/config");
-  }
-  void TearDown() override {
-    if (keeper_ > 0) {
-      kill(keeper_, SIGKILL);
-      waitpid(keeper_, nullptr, 0);
-    }
-    ExitSaveTest::TearDown();
-  }
-  // The helper runs in the keeper's mount namespace, seeing the tmpfs.
-  // nsenter enters it: a forked copy of a sanitized test process may have
-  // a second thread, and a process with threads cannot enter another mount
-  // namespace itself.
-  std::unique_ptr<Helper> StartInside(const std::string& tag) {
-    std::string ns = "/proc/" + std::to_string(keeper_) + "/ns/mnt";
-    std::string config = config_;
-    config_ = mount_ + "/config";  // the path as the helper sees it
-    auto helper = Start(tag, 0, {}, {"/usr/bin/nsenter", "--mount=" + ns, "--"});
-    config_ = config;
-    return helper;
   }
   // Fills the tmpfs, then frees free bytes of it.
   void Fill(size_t free) {
@@ -454,9 +407,8 @@ class FullDiskTest : public ExitSaveTest {
     close(fd);
   }
 
-  pid_t keeper_ = -1;
-  std::string mount_;
-  std::string inside_;
+  testsupport::SmallTmpfs tmpfs_;
+  std::string inside_;  // the tmpfs, as the test and the helper reach it
 };
 
 TEST_F(FullDiskTest, AFullDiskFailsTheSaveWholeAndTheProgramEndsNormally) {
@@ -472,7 +424,7 @@ TEST_F(FullDiskTest, AFullDiskFailsTheSaveWholeAndTheProgramEndsNormally) {
     PutOld(oldText);
     for (const std::string& name : Entries()) std::filesystem::remove(Folder() + "/" + name);
     Fill(pages * 4096);
-    auto helper = StartInside("a-longer-log");
+    auto helper = Start("a-longer-log");
     ASSERT_EQ(helper->ReadLine(), "ready");
     kill(helper->Pid(), SIGTERM);
     int status = helper->Wait();
