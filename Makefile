@@ -14,13 +14,19 @@ PACKAGES := build-essential cmake pkg-config clang libclang-rt-14-dev \
 
 SUDO := $(if $(filter 0,$(shell id -u)),,sudo)
 CONFIGURE = cmake -S . -B $(1) -DCMAKE_BUILD_TYPE=$(2) $(3) >/dev/null
+# Under `make test` the trees build side by side and share make's job
+# slots: the recipes that build are marked + so that the make under cmake
+# joins them. A tree built on its own takes JOBS.
+PARALLEL = $(if $(findstring jobserver,$(MAKEFLAGS)),,-j $(JOBS))
+# Browser tests running at once, each in a browser of its own.
+WEB_TEST_JOBS ?= 6
 
 export ASAN_OPTIONS ?= detect_leaks=1:abort_on_error=0:strict_string_checks=1
 export UBSAN_OPTIONS ?= print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS ?= halt_on_error=1:second_deadlock_stack=1
 
-.PHONY: setup build run install deb test test-plain test-asan test-tsan test-fuzz test-web \
-	test-fresh web web-run bench bench-web format clean windows test-windows windows-package
+.PHONY: setup build plain-tools plain-tree run install deb test test-plain test-asan test-tsan test-fuzz \
+	test-web test-web-page test-web-app test-fresh web web-run bench bench-web format clean windows test-windows windows-package
 
 # A fresh machine may still be running its own package updates: wait for
 # their lock instead of failing.
@@ -41,6 +47,18 @@ build: setup
 	$(call CONFIGURE,build,RelWithDebInfo)
 	cmake --build build -j $(JOBS) --target tipsograph
 
+# The desktop tree's programs that the other trees and their tests use:
+# the resource compiler and art generator of the web build, the headless
+# screenshot tool and the report that the browser and Windows tests compare
+# with. Every use of the desktop tree in the suite goes through these two
+# targets, so that two builds never run in it at once.
+plain-tools: setup
+	$(call CONFIGURE,build,RelWithDebInfo)
+	+cmake --build build $(PARALLEL) --target rcc artgen screenshot tipsograph-report
+
+plain-tree: plain-tools
+	+cmake --build build $(PARALLEL)
+
 run: build
 	./build/tipsograph
 
@@ -59,23 +77,24 @@ deb: build
 	cd build && cpack -G DEB
 	lintian --allow-root --fail-on error build/tipsograph_*.deb
 
-test: test-plain test-asan test-tsan test-fuzz test-web test-windows
+# The six trees build and run side by side; each one's output is printed
+# whole when it is done.
+test: setup
+	+$(MAKE) -j $(JOBS) --output-sync=recurse --no-print-directory test-plain test-asan test-tsan test-fuzz test-web test-windows
 
-test-plain: setup
-	$(call CONFIGURE,build,RelWithDebInfo)
-	cmake --build build -j $(JOBS)
+test-plain: plain-tree
 	ctest --test-dir build --output-on-failure -j $(JOBS)
 
 test-asan: setup
 	$(call CONFIGURE,build-asan,Debug,-DTIPSOGRAPH_SANITIZE=address$(COMMA)undefined)
-	cmake --build build-asan -j $(JOBS)
+	+cmake --build build-asan $(PARALLEL)
 	ctest --test-dir build-asan --output-on-failure -j $(JOBS)
 
 # ThreadSanitizer needs the address layout it was built for; the kernel's
 # randomised layout is switched off for the test processes only.
 test-tsan: setup
 	$(call CONFIGURE,build-tsan,RelWithDebInfo,-DTIPSOGRAPH_SANITIZE=thread)
-	cmake --build build-tsan -j $(JOBS)
+	+cmake --build build-tsan $(PARALLEL)
 	setarch $$(uname -m) -R ctest --test-dir build-tsan --output-on-failure -j $(JOBS)
 
 # The GIF loader under libFuzzer for a bounded time, from a seed corpus of
@@ -83,7 +102,7 @@ test-tsan: setup
 FUZZ_SECONDS ?= 30
 test-fuzz: setup
 	CC=clang CXX=clang++ $(call CONFIGURE,build-fuzz,Debug,-DTIPSOGRAPH_FUZZ=ON -DTIPSOGRAPH_BENCH=OFF -DTIPSOGRAPH_WERROR=OFF -DTIPSOGRAPH_SANITIZE=address$(COMMA)undefined)
-	cmake --build build-fuzz -j $(JOBS) --target fuzz_gif fuzz_gif_seeds
+	+cmake --build build-fuzz $(PARALLEL) --target fuzz_gif fuzz_gif_seeds
 	rm -rf build-fuzz/corpus && mkdir -p build-fuzz/corpus
 	build-fuzz/tests/kit/fuzz_gif_seeds build-fuzz/corpus
 	build-fuzz/tests/kit/fuzz_gif -max_total_time=$(FUZZ_SECONDS) -max_len=8192 -rss_limit_mb=2048 -print_final_stats=1 build-fuzz/corpus
@@ -96,15 +115,13 @@ test-fuzz: setup
 WEB_ENV := NODE_PATH=/usr/share/nodejs
 WEB_PORT ?= 8000
 WEB_LISTEN ?= 127.0.0.1
-web: setup
-	$(call CONFIGURE,build,RelWithDebInfo)
-	cmake --build build -j $(JOBS) --target rcc artgen
+web: plain-tools
 	tools/web/giflib_source.sh build-web/third_party
 	$(WEB_ENV) emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release \
 	  -DTIPSOGRAPH_RCC=$(CURDIR)/build/tools/rcc/rcc \
 	  -DTIPSOGRAPH_ARTGEN=$(CURDIR)/build/tools/artgen/artgen \
 	  -DTIPSOGRAPH_GIFLIB_SOURCE=$(CURDIR)/build-web/third_party/giflib >/dev/null
-	$(WEB_ENV) cmake --build build-web -j $(JOBS)
+	+$(WEB_ENV) cmake --build build-web $(PARALLEL)
 
 # Serves the site on WEB_LISTEN:WEB_PORT (make web-run WEB_PORT=8080
 # WEB_LISTEN=0.0.0.0 for a phone on the same network; see the README).
@@ -115,14 +132,17 @@ web-run: web
 	  $(if $(WEB_CERT),--cert $(WEB_CERT) --key $(WEB_KEY)) \
 	  $(if $(filter-out 0,$(WEB_NO_ISOLATION)),--no-isolation)
 
-# The web form in headless chromium, against the headless desktop host.
-test-web: web
-	cmake --build build -j $(JOBS) --target screenshot tipsograph-report
-	/usr/bin/python3 tests/web/web_test.py build-web/site build/tools/screenshot/screenshot build/tipsograph-report
-	/usr/bin/python3 tests/web/offline_test.py build-web/site build/tools/screenshot/screenshot
+# The web form in headless chromium, against the headless desktop host:
+# the page, and the site as an installed, offline app.
+test-web: test-web-page test-web-app
+
+test-web-page: web
+	TIPSOGRAPH_WEB_JOBS=$(WEB_TEST_JOBS) /usr/bin/python3 tests/web/web_test.py build-web/site build/tools/screenshot/screenshot build/tipsograph-report
+
+test-web-app: web
+	TIPSOGRAPH_WEB_JOBS=$(WEB_TEST_JOBS) /usr/bin/python3 tests/web/offline_test.py build-web/site build/tools/screenshot/screenshot
 
 bench-web: web
-	cmake --build build -j $(JOBS) --target screenshot
 	/usr/bin/python3 bench/web/measure.py build-web/site
 	/usr/bin/python3 bench/web/offline_start.py build-web/site
 	/usr/bin/python3 bench/web/large_store.py build-web/site
@@ -134,18 +154,16 @@ windows: setup
 	tools/web/giflib_source.sh build-win/third_party
 	cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64.cmake \
 	  -DCMAKE_BUILD_TYPE=Release -DTIPSOGRAPH_GIFLIB_SOURCE=$(CURDIR)/build-win/third_party/giflib >/dev/null
-	cmake --build build-win -j $(JOBS)
+	+cmake --build build-win $(PARALLEL)
 
 # build-win/Tipsograph-VERSION-windows-x64.zip and the per-user installer
 # build-win/Tipsograph-VERSION-setup.exe (Debian's nsis).
 windows-package: windows
-	cmake --build build-win --target windows_package
+	+cmake --build build-win $(PARALLEL) --target windows_package
 
 # The Windows form under Wine in Xvfb, against the headless Linux host's
 # frames and stored values.
-test-windows: windows-package
-	$(call CONFIGURE,build,RelWithDebInfo)
-	cmake --build build -j $(JOBS) --target screenshot
+test-windows: windows-package plain-tools
 	bash tests/windows/windows_test.sh build-win build/tools/screenshot/screenshot
 
 # The whole suite on a brand-new minimal Debian 12 (root only): the proof

@@ -327,12 +327,56 @@ def frame_difference(got, want):
     return None
 
 
+# Each test can run in a process and a browser of its own, this many at a
+# time (make test-web sets it); the tests share nothing but the built site.
+JOBS_VARIABLE = 'TIPSOGRAPH_WEB_JOBS'
+# Set in such a process: the one test it runs.
+ONE_TEST_VARIABLE = 'TIPSOGRAPH_WEB_TEST'
+
+
 def run_tests(tests, label):
     """Runs the tests and prints "label: N passed, M failed"; the exit code
     for the run (a run with no test fails)."""
+    only = os.environ.get(ONE_TEST_VARIABLE)
+    if only is not None:
+        return run_here([t for t in tests if t.id() == only], label)
+    jobs = int(os.environ.get(JOBS_VARIABLE, '1'))
+    if jobs <= 1 or len(tests) <= 1:
+        return run_here(tests, label)
+    return run_apart(tests, label, jobs)
+
+
+def run_here(tests, label):
     result = unittest.TextTestRunner(verbosity=2).run(unittest.TestSuite(tests))
     # A failed subtest counts its test once.
     failed = len({getattr(test, 'test_case', test).id()
                   for test, _ in result.failures + result.errors})
     print(f'{label}: {result.testsRun - failed} passed, {failed} failed')
     return 0 if result.wasSuccessful() and result.testsRun > 0 else 1
+
+
+def run_apart(tests, label, jobs):
+    """Each test in a child process running this same script; a child's
+    output is printed whole when it ends, so that outputs never mix."""
+    import concurrent.futures
+
+    def child(test_id):
+        start = time.monotonic()
+        done = subprocess.run([sys.executable, sys.argv[0], *sys.argv[1:]],
+                              env=dict(os.environ, **{ONE_TEST_VARIABLE: test_id}),
+                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        return test_id, done.returncode, done.stdout, time.monotonic() - start
+
+    failed = []
+    with concurrent.futures.ThreadPoolExecutor(jobs) as pool:
+        for future in concurrent.futures.as_completed([pool.submit(child, t.id()) for t in tests]):
+            test_id, code, output, seconds = future.result()
+            verdict = 'ok' if code == 0 else 'FAILED'
+            print(f'--- {test_id}: {verdict} in {seconds:.1f} s', flush=True)
+            if code != 0:
+                failed.append(test_id)
+                print(output, flush=True)
+    for test_id in failed:
+        print(f'FAILED: {test_id}')
+    print(f'{label}: {len(tests) - len(failed)} passed, {len(failed)} failed')
+    return 0 if not failed else 1
