@@ -106,11 +106,26 @@ bind /proc "$root/proc"
 bind /sys "$root/sys"
 bind /dev "$root/dev"
 
+in_root() {
+  chroot "$root" /usr/bin/env -i HOME=/root TERM=dumb LANG=C.UTF-8 \
+    PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+    bash -c "cd /srv/tipsograph && $1"
+}
+# Each step's time, for the report at the end.
+steps=()
+timed() {  # timed NAME COMMAND
+  local began=$(date +%s) code=0
+  in_root "$2" || code=$?
+  steps+=("$1 $(($(date +%s) - began)) s")
+  return "$code"
+}
+
 say "running make test on commit ${commit:0:12} in a fresh Debian $suite"
 status=0
-chroot "$root" /usr/bin/env -i HOME=/root TERM=dumb LANG=C.UTF-8 \
-  PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-  bash -c "cd /srv/tipsograph && make test ${JOBS:+JOBS=$JOBS}" || status=$?
+# The packages first, on their own, so that their time shows apart from
+# the suite's; make test finds them installed.
+timed "packages" "make setup" || status=$?
+[ "$status" = 0 ] && { timed "make test" "make test ${JOBS:+JOBS=$JOBS}" || status=$?; }
 
 # Extra checks a fresh machine can make once the suite has passed: each is
 # a script run in the same root, in the checkout.
@@ -119,15 +134,14 @@ if [ "$status" = 0 ]; then
     [ -f "$check" ] || continue
     name=$(basename "$check")
     say "running $name"
-    chroot "$root" /usr/bin/env -i HOME=/root TERM=dumb LANG=C.UTF-8 \
-      PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-      bash -c "cd /srv/tipsograph && bash tests/fresh/after_test.d/$name" || { status=$?; break; }
+    timed "$name" "bash tests/fresh/after_test.d/$name" || { status=$?; break; }
   done
 fi
 
 cleanup
 mounted=()
 took=$(($(date +%s) - start))
+for step in "${steps[@]}"; do say "  $step"; done
 if [ "$status" = 0 ]; then
   say "PASSED in $((took / 60)) min $((took % 60)) s"
   remove_root "$root"
