@@ -127,6 +127,8 @@ class WebAppTest(unittest.TestCase):
         self.wait_running()
         served = self.wait_served()
         self.page.tap(*ADD)
+        # Stored before the page is left: these tests leave it at once.
+        webpage.wait_for(lambda: self.page.stored() == TWO_DRINKS, 'the drink to be stored')
         return served
 
     def wait_served(self):

@@ -144,10 +144,18 @@ self.addEventListener('install', function (event) {
   }));
 });
 
-// The caches this worker does not need: those of no whole build, and of
-// the whole ones all but the newest, which a page may still be running.
-// With keepNone, only this build's is kept (no other page is open).
+// The caches this worker does not need, where it is the newest worker and
+// no newer one is being installed (whose cache is never touched): those of
+// no whole build, and of the older whole ones all but the newest, which a
+// page may still be running. With keepNone, only this build's is kept (no
+// other page is open).
 function prune(keepNone) {
+  var registration = self.registration;
+  var me = self.serviceWorker;
+  if (registration.installing || registration.waiting ||
+      (me && registration.active !== me)) {
+    return Promise.resolve();
+  }
   return wholeBuilds().then(function (builds) {
     var kept = {};
     kept[kCache] = true;
