@@ -1,9 +1,12 @@
 #!/usr/bin/python3
 """The web form as an installed web app in headless chromium: isolated by
 its service worker on a host that sends no isolation headers, started
-offline with its stored log, replaced whole by a new build on the next
-visit (and not by half of one), its manifest valid and the site
-installable, and the whole site small.
+offline or with the host not answering, from the kept build with its
+stored log; a new build on the host fetched behind the running program
+(only its changed files) and run whole from the next start, never half of
+one; each file fetched once on the first visit, whose first paint names
+the program; its manifest valid and the site installable, and the whole
+site small.
 
     offline_test.py SITE SCREENSHOT_TOOL
 
