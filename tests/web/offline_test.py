@@ -267,9 +267,15 @@ class WebAppTest(unittest.TestCase):
         for silent in ('hang', 'close'):
             with self.subTest(silent):
                 host.silent = silent
+                asked = len(host.arrivals)
                 self.visit(host.url)
                 self.wait_running()
                 self.assertEqual(self.running_build(), [build, 'running', None])
+                # The page asked the host nothing before its first frame
+                # (the browser's own check of the worker aside).
+                drawn = self.js('return performance.timeOrigin + tipsograph.firstDrawn;')
+                self.assertEqual([name for at, name, worker in host.arrivals[asked:]
+                                  if at < drawn and worker != 'script'], [])
                 self.assertTrue(self.js('return self.crossOriginIsolated;'))
                 self.assertEqual(self.page.stored(), TWO_DRINKS)
                 self.assertShows(None, f'a start on a host that does not answer ({silent})',

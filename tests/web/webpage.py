@@ -105,7 +105,8 @@ class Host:
     """The site as serve.py serves it, in this process, on a free port of
     127.0.0.1 (or the one given), with or without the isolation headers.
     Each request is counted with the bytes sent for it (requests, a list
-    of (name, status, bytes)), and answers can be held back: slow[name]
+    of (name, status, bytes)) and noted as it arrives (arrivals: (epoch
+    ms, name, its Service-Worker header)), and answers can be held back: slow[name]
     seconds for a file, held[name] until that event is set, or, with
     silent set to 'hang', none at all (the connection is accepted and its
     request read, never answered) or, set to 'close', the connection
@@ -116,6 +117,7 @@ class Host:
         self.held = {}
         self.silent = None
         self.requests = []
+        self.arrivals = []
         self.closing = threading.Event()
         host = self
 
@@ -155,6 +157,9 @@ class Host:
                 super().send_response(code, message)
 
             def do_GET(self):
+                host.arrivals.append((time.time() * 1000,
+                                      urllib.parse.urlsplit(self.path).path.lstrip('/'),
+                                      self.headers.get('Service-Worker')))
                 if host.silent == 'hang':
                     host.closing.wait()
                     self.close_connection = True
