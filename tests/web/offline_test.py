@@ -453,6 +453,16 @@ class WebAppTest(unittest.TestCase):
                         '  return cache.match(".build"); }).then(function (r) { done(!!r); });',
                         build), 'the build to be kept whole')
                     self.assertEqual(host.fetched(), names)
+                    if not isolation:
+                        # Before its reload, the page and what the browser
+                        # loads for it (its icon, its manifest and that
+                        # one's icon), and the worker.
+                        reloaded = page.js('return performance.timeOrigin;')
+                        before = {name for at, name, _ in host.arrivals if at < reloaded}
+                        self.assertIn('page.js', before)
+                        self.assertLessEqual(before, {'', 'page.js', 'sw.js', 'favicon.ico',
+                                                      'manifest.webmanifest',
+                                                      'tipsograph-192.png'})
                 finally:
                     page.close()
                     host.close()
