@@ -1,9 +1,12 @@
 #!/usr/bin/python3
 """The web form as an installed web app in headless chromium: isolated by
 its service worker on a host that sends no isolation headers, started
-offline with its stored log, replaced whole by a new build on the next
-visit (and not by half of one), its manifest valid and the site
-installable, and the whole site small.
+offline or with the host not answering, from the kept build with its
+stored log; a new build on the host fetched behind the running program
+(only its changed files) and run whole from the next start, never half of
+one; each file fetched once on the first visit, whose first paint names
+the program; its manifest valid and the site installable, and the whole
+site small.
 
     offline_test.py SITE SCREENSHOT_TOOL
 
@@ -11,18 +14,14 @@ SITE's sibling site-files/ holds the files the site was made from, from
 which the tests make another build.
 """
 
-import functools
 import gzip
-import http.server
 import json
 import os
 import shutil
 import sys
 import tempfile
 import threading
-import time
 import unittest
-import urllib.parse
 import urllib.request
 
 from selenium.common.exceptions import WebDriverException
@@ -34,7 +33,6 @@ from webpage import Headless, Page, Server, frame_difference, registry_text  # n
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(HERE)), 'tools', 'web'))
 import make_site  # noqa: E402
-import serve  # noqa: E402
 
 SITE = None
 TOOL = None
@@ -55,35 +53,6 @@ def build_of(site):
             if line.startswith('var kBuild = '):
                 return line.split("'")[1]
     raise AssertionError(f'{site}/sw.js names no build')
-
-
-class SlowHost:
-    """A plain static file host, as serve.py serves without isolation, on a
-    free port of 127.0.0.1, whose answers for some files can be held back
-    (slow[name] seconds): a slow network for those files."""
-
-    def __init__(self, folder):
-        self.slow = {}
-        host = self
-
-        class Handler(serve.Handler):
-            def do_GET(self):
-                name = urllib.parse.urlsplit(self.path).path.lstrip('/')
-                time.sleep(host.slow.get(name, 0))
-                super().do_GET()
-
-        server = type('SlowServer', (serve.CompressedFiles, http.server.ThreadingHTTPServer), {})
-        self.server = server(('127.0.0.1', 0), functools.partial(Handler, directory=folder))
-        self.server.daemon_threads = True
-        self.server.isolation = False
-        self.server.verbose = False
-        self.url = f'http://127.0.0.1:{self.server.server_address[1]}/'
-        self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
-        self.thread.start()
-
-    def close(self):
-        self.server.shutdown()
-        self.server.server_close()
 
 
 def mark(files, text='the next build'):
@@ -161,6 +130,8 @@ class WebAppTest(unittest.TestCase):
         self.wait_running()
         served = self.wait_served()
         self.page.tap(*ADD)
+        # Stored before the page is left: these tests leave it at once.
+        webpage.wait_for(lambda: self.page.stored() == TWO_DRINKS, 'the drink to be stored')
         return served
 
     def wait_served(self):
@@ -253,153 +224,264 @@ class WebAppTest(unittest.TestCase):
                 self.assertEqual(self.page.stored(), TWO_DRINKS)
                 self.assertShows(None, how, [ADD])
 
-    def test_a_new_build_replaces_the_cached_one_on_the_next_visit(self):
-        link = self.linked_site()
-        server = self.serve(link)
-        old = build_of(SITE)
-        self.assertEqual(self.first_visit_adding_a_drink(server.url), [f'tipsograph-{old}'])
-        self.assertEqual(self.js('return tipsograph.build;'), old)
+    def host(self, site, isolation=False):
+        """The site served in this process, its requests counted."""
+        host = webpage.Host(site, isolation=isolation)
+        self.addCleanup(host.close)
+        if self.page is None:
+            self.page = Page(host.url)
+        return host
 
-        new_site = self.new_build('next', mark)
-        new = build_of(new_site)
-        self.assertNotEqual(new, old)
-
-        # A host caught half-way through its update: the new worker, the old
-        # program. The new build is not taken, and the old one runs on.
-        half = os.path.join(self.scratch, 'half')
-        shutil.copytree(new_site, half)
-        shutil.copy(os.path.join(SITE, 'tipsograph.js'), half)
-        put(link, half)
-        self.page.driver.get(server.url)
-        self.wait_running()
-        self.assertEqual(self.js('return tipsograph.build;'), old)
-        self.assertIsNone(self.js('return window.tipsographMark || null;'))
-        webpage.wait_for(lambda: self.js(
-            'return navigator.serviceWorker.getRegistration().then(function (r) {'
-            '  return !r.installing && !r.waiting; });'), 'the half build to be refused')
-        self.assertEqual(self.cache_names(), [f'tipsograph-{old}'])
-
-        # The whole new build: the next visit runs it, the old cache gone.
-        put(link, new_site)
-        self.page.driver.get(server.url)
-        webpage.wait_for(lambda: self.js(
-            'return window.tipsograph && tipsograph.build === arguments[0] && '
-            'tipsograph.state === "running" && tipsograph.framesDrawn > 0;', new),
-            'the new build to run')
-        self.assertEqual(self.js('return window.tipsographMark;'), 'the next build')
-        self.assertEqual(self.cache_names(), [f'tipsograph-{new}'])
-        self.assertEqual(self.page.stored(), TWO_DRINKS)
-        self.assertShows(None, 'the new build', [ADD])
+    def visit(self, url):
+        """A start in the same browser: the page left, then opened again."""
+        self.page.driver.get('about:blank')
+        self.page.driver.get(url)
 
     def running_build(self):
         """The page's build, its state and the mark of the program it runs."""
         return self.js('return window.tipsograph ? [tipsograph.build, tipsograph.state, '
                        'window.tipsographMark || null] : null;')
 
-    def test_a_new_build_on_a_slow_network_is_run_whole_or_not_at_all(self):
-        link = self.linked_site()
-        host = SlowHost(link)
-        self.addCleanup(host.close)
-        self.page = Page(host.url)
-        old = build_of(SITE)
-        self.assertEqual(self.first_visit_adding_a_drink(host.url), [f'tipsograph-{old}'])
+    def whole(self, build):
+        """Whether the worker keeps this build whole."""
+        return self.page.driver.execute_async_script(
+            'var done = arguments[arguments.length - 1];'
+            'caches.open("tipsograph-" + arguments[0]).then(function (cache) {'
+            '  return cache.match(".build"); }).then(function (r) { done(!!r); },'
+            '  function (e) { done(String(e)); });', build)
 
-        # The host's worker comes later than the page waits for it: the old
-        # build runs, and the new one is fetched behind it and waits.
+    def kept_program(self, build):
+        """The program's script of this build as the worker answers it."""
+        return self.page.driver.execute_async_script(
+            'var done = arguments[arguments.length - 1];'
+            'fetch("tipsograph.js?build=" + arguments[0]).then(function (r) { return r.text(); })'
+            '  .then(done, function (e) { done(String(e)); });', build)
+
+    def test_a_start_with_the_host_not_answering_runs_the_kept_build(self):
+        host = self.host(SITE)
+        build = build_of(SITE)
+        self.first_visit_adding_a_drink(host.url)
+        webpage.wait_for(lambda: self.whole(build), 'the build to be kept whole')
+        # A host that takes the connection and never answers (a captive
+        # portal, one bar), and one that closes it unanswered.
+        for silent in ('hang', 'close'):
+            with self.subTest(silent):
+                host.silent = silent
+                asked = len(host.arrivals)
+                self.visit(host.url)
+                self.wait_running()
+                self.assertEqual(self.running_build(), [build, 'running', None])
+                # The page asked the host nothing before its first frame
+                # (the browser's own check of the worker aside).
+                drawn = self.js('return performance.timeOrigin + tipsograph.firstDrawn;')
+                self.assertEqual([name for at, name, worker in host.arrivals[asked:]
+                                  if at < drawn and worker != 'script'], [])
+                self.assertTrue(self.js('return self.crossOriginIsolated;'))
+                self.assertEqual(self.page.stored(), TWO_DRINKS)
+                self.assertShows(None, f'a start on a host that does not answer ({silent})',
+                                 [ADD])
+
+    def test_a_new_build_is_fetched_behind_the_old_and_run_from_the_next_start(self):
+        link = self.linked_site()
+        host = self.host(link)
+        old = build_of(SITE)
+        self.first_visit_adding_a_drink(host.url)
+        webpage.wait_for(lambda: self.whole(old), 'the build to be kept whole')
+        new_site = self.new_build('next', mark)
+        new = build_of(new_site)
+        self.assertNotEqual(new, old)
+
+        # A host caught half-way through its update: the new worker, the old
+        # program. The old build runs, and the new one is not taken.
+        half = os.path.join(self.scratch, 'half')
+        shutil.copytree(new_site, half)
+        shutil.copy(os.path.join(SITE, 'tipsograph.js'), half)
+        put(link, half)
+        asked = len(host.requests)
+        self.visit(host.url)
+        self.wait_running()
+        self.assertEqual(self.running_build(), [old, 'running', None])
+        webpage.wait_for(lambda: any(name == 'tipsograph.js' for name, _, _ in
+                                     host.requests[asked:]), 'the new build to be looked for')
+        webpage.wait_for(lambda: self.js(
+            'return navigator.serviceWorker.getRegistration().then(function (r) {'
+            '  return !r.installing && !r.waiting; });'), 'the half build to be refused')
+        self.assertFalse(self.whole(new))
+        self.assertEqual(self.page.notice(), '')
+
+        # The whole new build: the start that finds it runs the old build,
+        # fetches only the files that changed behind it, and says so.
+        put(link, new_site)
+        asked = len(host.requests)
+        self.visit(host.url)
+        self.wait_running()
+        self.assertEqual(self.running_build(), [old, 'running', None])
+        said = webpage.wait_for(self.page.notice, 'the page to say a new version is ready')
+        self.assertIn('A new version is ready: it starts next time.', said)
+        self.assertTrue(self.whole(new))
+        fetched = [name for name, _, _ in host.requests[asked:]]
+        self.assertIn('tipsograph.js', fetched)
+        self.assertEqual(len(fetched), len(set(fetched)), fetched)
+        self.assertLessEqual(set(fetched), {'sw.js', 'index.html', 'page.js', 'tipsograph.js'})
+        # The old page's own files are still its build's.
+        self.assertNotIn('tipsographMark', self.kept_program(old))
+        self.assertIn('tipsographMark', self.kept_program(new))
+        self.assertEqual(self.page.stored(), TWO_DRINKS)
+        self.assertShows(None, 'the old build, on the start that finds the new', [ADD])
+
+        # The next start runs the new build whole, from what is kept, the
+        # host not answering; the old build's files go.
+        host.silent = 'hang'
+        self.visit(host.url)
+        webpage.wait_for(lambda: self.running_build() == [new, 'running', 'the next build'],
+                         'the new build to run')
+        self.assertEqual(self.page.stored(), TWO_DRINKS)
+        self.assertShows(None, 'the new build', [ADD])
+        webpage.wait_for(lambda: self.cache_names() == [f'tipsograph-{new}'],
+                         'the old build to be dropped')
+
+    def test_a_new_build_half_fetched_is_never_run(self):
+        link = self.linked_site()
+        host = self.host(link)
+        old = build_of(SITE)
+        self.first_visit_adding_a_drink(host.url)
+        webpage.wait_for(lambda: self.whole(old), 'the build to be kept whole')
         next_site = self.new_build('next', mark)
         new = build_of(next_site)
         put(link, next_site)
-        host.slow['sw.js'] = 8
-        self.page.driver.get(host.url)
+
+        # The new program is held back by the network: start after start
+        # runs the old build meanwhile.
+        held = host.held['tipsograph.js'] = threading.Event()
+        self.visit(host.url)
         self.wait_running()
         self.assertEqual(self.running_build(), [old, 'running', None])
         webpage.wait_for(lambda: self.js(
             'return navigator.serviceWorker.getRegistration().then(function (r) {'
-            '  return !!r.waiting; });'), 'the new build to be fetched and wait')
+            '  return !!r.installing; });'), 'the new build to be fetched')
+        self.visit(host.url)
+        self.wait_running()
         self.assertEqual(self.running_build(), [old, 'running', None])
-        self.assertEqual(sorted(self.cache_names()),
-                         sorted([f'tipsograph-{old}', f'tipsograph-{new}']))
+        self.assertFalse(self.whole(new))
 
-        # The next visit runs the new build.
-        host.slow.clear()
-        self.page.driver.get(host.url)
+        # Once it has come, the next start runs it.
+        held.set()
+        webpage.wait_for(lambda: self.whole(new), 'the new build to be kept whole')
+        self.visit(host.url)
         webpage.wait_for(lambda: self.running_build() == [new, 'running', 'the next build'],
                          'the new build to run')
-        self.assertEqual(self.cache_names(), [f'tipsograph-{new}'])
-
-        # A build whose files come slowly, but within the page's patience:
-        # the page waits for all of them and runs that build.
-        third_site = self.new_build('third', functools.partial(mark, text='the third build'))
-        third = build_of(third_site)
-        put(link, third_site)
-        host.slow['tipsograph.wasm'] = 4
-        self.page.driver.get(host.url)
-        webpage.wait_for(lambda: (self.running_build() or [None, None])[1] == 'updating',
-                         'the page to say it is updating')
-        webpage.wait_for(lambda: self.running_build() == [third, 'running', 'the third build'],
-                         'the third build to run')
-        self.assertEqual(self.cache_names(), [f'tipsograph-{third}'])
         self.assertEqual(self.page.stored(), TWO_DRINKS)
-        self.assertShows(None, 'the third build', [ADD])
+        self.assertShows(None, 'the new build', [ADD])
 
-    def test_tabs_open_during_an_update_all_come_to_the_new_build(self):
+    def test_tabs_open_during_an_update_come_to_the_new_build(self):
         link = self.linked_site()
         server = self.serve(link)
         old = build_of(SITE)
-        self.assertEqual(self.first_visit_adding_a_drink(server.url), [f'tipsograph-{old}'])
+        self.first_visit_adding_a_drink(server.url)
+        webpage.wait_for(lambda: self.whole(old), 'the build to be kept whole')
         driver = self.page.driver
         first = driver.current_window_handle
         next_site = self.new_build('next', mark)
         new = build_of(next_site)
         put(link, next_site)
 
-        def runs_the_new_build():
-            return self.running_build() == [new, 'running', 'the next build']
-
-        # A second tab finds the new build and hands over to it, while the
-        # first, hidden, has ended its program and has its worker replaced.
+        # A second tab runs the kept build at once (the first, hidden, hands
+        # the program over) and finds the new one behind it.
         driver.switch_to.new_window('tab')
         driver.get(server.url)
-        webpage.wait_for(runs_the_new_build, 'the second tab to run the new build')
-        self.assertEqual(self.cache_names(), [f'tipsograph-{new}'])
+        webpage.wait_for(lambda: self.running_build() == [old, 'running', None],
+                         'the second tab to run the kept build')
+        webpage.wait_for(self.page.notice, 'the second tab to say a new version is ready')
 
-        # Back in the first tab (the second, hidden, ends its program), the
-        # new build runs there too.
+        # Back in the first tab (the second, hidden, hands it over), the new
+        # build runs.
         driver.switch_to.window(first)
-        webpage.wait_for(runs_the_new_build, 'the first tab to run the new build')
+        webpage.wait_for(lambda: self.running_build() == [new, 'running', 'the next build'],
+                         'the first tab to run the new build')
         self.assertEqual(self.page.stored(), TWO_DRINKS)
 
-    def test_a_window_running_the_old_build_is_loaded_again_with_the_new(self):
+    def test_a_window_waiting_for_the_program_is_loaded_again_with_a_new_build(self):
         link = self.linked_site()
         server = self.serve(link)
+        old = build_of(SITE)
         self.first_visit_adding_a_drink(server.url)
+        webpage.wait_for(lambda: self.whole(old), 'the build to be kept whole')
         driver = self.page.driver
         first = driver.current_window_handle
-        next_site = self.new_build('next', mark)
-        new = build_of(next_site)
-        put(link, next_site)
-
-        # Another window (both in sight) finds the new build and hands over
-        # to it; the first, running the old build under the worker that is
-        # replaced, is loaded again. One of them runs the new build, the
-        # other waits for it; neither runs the old.
+        # Another window (both in sight) waits for the program.
         driver.switch_to.new_window('window')
         driver.get(server.url)
         second = driver.current_window_handle
+        webpage.wait_for(lambda: self.running_build() == [old, 'elsewhere', None],
+                         'the second window to wait')
+        next_site = self.new_build('next', mark)
+        new = build_of(next_site)
+        put(link, next_site)
+
+        # The first window loaded again: the second takes the program (the
+        # kept build) and finds the new build; the first, now waiting, is
+        # loaded again with the new build, and neither runs two builds.
+        driver.switch_to.window(first)
+        self.page.js('location.reload();')
 
         def windows():
             seen = []
             for handle in (first, second):
                 driver.switch_to.window(handle)
                 seen.append(self.running_build())
-            if None in seen or any(build != new for build, _, _ in seen):
-                return None
-            states = sorted((state, program) for _, state, program in seen)
-            return states == [('elsewhere', None), ('running', 'the next build')]
+            return sorted(seen) == sorted([[old, 'running', None], [new, 'elsewhere', None]])
 
-        webpage.wait_for(windows, 'one window to run the new build, the other to wait')
-        self.assertEqual(self.cache_names(), [f'tipsograph-{new}'])
+        webpage.wait_for(windows, 'one window to run the kept build, the other to wait with the new')
         self.assertEqual(self.page.stored(), TWO_DRINKS)
+
+    def test_the_first_visit_fetches_each_file_once(self):
+        names = {('' if name == 'index.html' else name): 1 for name in os.listdir(SITE)}
+        build = build_of(SITE)
+        # On a plain host, the page's isolating reload comes through the
+        # worker, which takes what the browser already holds.
+        for isolation in (True, False):
+            with self.subTest(isolation=isolation):
+                host = webpage.Host(SITE, isolation=isolation)
+                page = Page(host.url)
+                try:
+                    page.driver.get(host.url)
+                    webpage.wait_for(lambda: page.js(
+                        'return window.tipsograph && tipsograph.framesDrawn > 0;'), 'a frame')
+                    webpage.wait_for(lambda: page.driver.execute_async_script(
+                        'var done = arguments[arguments.length - 1];'
+                        'caches.open("tipsograph-" + arguments[0]).then(function (cache) {'
+                        '  return cache.match(".build"); }).then(function (r) { done(!!r); });',
+                        build), 'the build to be kept whole')
+                    self.assertEqual(host.fetched(), names)
+                    if not isolation:
+                        # Before its reload, the page and what the browser
+                        # loads for it (its icon, its manifest and that
+                        # one's icon), and the worker.
+                        reloaded = page.js('return performance.timeOrigin;')
+                        before = {name for at, name, _ in host.arrivals if at < reloaded}
+                        self.assertIn('page.js', before)
+                        self.assertLessEqual(before, {'', 'page.js', 'sw.js', 'favicon.ico',
+                                                      'manifest.webmanifest',
+                                                      'tipsograph-192.png'})
+                finally:
+                    page.close()
+                    host.close()
+
+    def test_the_first_paint_names_the_program(self):
+        host = webpage.Host(SITE)
+        self.addCleanup(host.close)
+        held = host.held['page.js'] = threading.Event()
+        self.page = Page(host.url, waits=False)
+        # The page before its script has come.
+        self.page.driver.get(host.url)
+        self.assertEqual(webpage.wait_for(lambda: self.js(
+            'var n = document.getElementById("note");'
+            'return n && [n.textContent, getComputedStyle(n).display !== "none",'
+            '             typeof tipsograph];'), 'the page to be shown'),
+            ['Tipsograph — loading…', True, 'undefined'])
+        held.set()
+        self.wait_running()
+        self.assertEqual(self.page.note(), '')
 
     def test_the_manifest_is_valid_and_the_site_installable(self):
         server = self.serve(SITE)

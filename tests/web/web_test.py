@@ -625,6 +625,8 @@ class PageMannersTest(SiteTest):
             self.page.driver.get(self.server.url)
             self.assertIn('needs JavaScript',
                           self.page.driver.find_element(By.CSS_SELECTOR, 'noscript p').text)
+            # And says nothing of loading, which cannot come.
+            self.assertFalse(self.page.driver.find_element(By.ID, 'note').is_displayed())
 
     def test_keys_and_pinch_are_the_browsers(self):
         self.page.store(None)

@@ -4,6 +4,8 @@ desktop host's frames and registry files to compare it with. Shared by the
 browser tests and the browser measurements."""
 
 import base64
+import functools
+import http.server
 import math
 import os
 import re
@@ -11,8 +13,10 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
+import urllib.parse
 
 from selenium import webdriver
 from selenium.common.exceptions import WebDriverException
@@ -21,6 +25,8 @@ from selenium.webdriver.chrome.service import Service
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 SERVER = os.path.join(ROOT, 'tools', 'web', 'serve.py')
+sys.path.insert(0, os.path.dirname(SERVER))
+import serve  # noqa: E402
 
 WIDTH = 240
 HEIGHT = 320
@@ -95,6 +101,107 @@ class Server:
         self.process.wait(timeout=30)
 
 
+class Host:
+    """The site as serve.py serves it, in this process, on a free port of
+    127.0.0.1 (or the one given), with or without the isolation headers.
+    Each request is counted with the bytes sent for it (requests, a list
+    of (name, status, bytes)) and noted as it arrives (arrivals: (epoch
+    ms, name, its Service-Worker header)), and answers can be held back: slow[name]
+    seconds for a file, held[name] until that event is set, or, with
+    silent set to 'hang', none at all (the connection is accepted and its
+    request read, never answered) or, set to 'close', the connection
+    closed unanswered."""
+
+    def __init__(self, folder, isolation=True, port=0):
+        self.slow = {}
+        self.held = {}
+        self.silent = None
+        self.requests = []
+        self.arrivals = []
+        self.closing = threading.Event()
+        host = self
+
+        class Counted:
+            def __init__(self, stream):
+                self.stream = stream
+                self.sent = 0
+
+            def write(self, data):
+                self.sent += len(data)
+                return self.stream.write(data)
+
+            def flush(self):
+                return self.stream.flush()
+
+            @property
+            def closed(self):
+                return self.stream.closed
+
+        class Handler(serve.Handler):
+            def setup(self):
+                super().setup()
+                self.wfile = Counted(self.wfile)
+
+            def handle_one_request(self):
+                self.requestline = ''
+                self.status = None
+                sent = self.wfile.sent
+                super().handle_one_request()
+                if self.requestline:
+                    name = urllib.parse.unquote(urllib.parse.urlsplit(self.path).path.lstrip('/'))
+                    host.requests.append((name, getattr(self, 'status', None),
+                                          self.wfile.sent - sent))
+
+            def send_response(self, code, message=None):
+                self.status = code
+                super().send_response(code, message)
+
+            def do_GET(self):
+                host.arrivals.append((time.time() * 1000,
+                                      urllib.parse.urlsplit(self.path).path.lstrip('/'),
+                                      self.headers.get('Service-Worker')))
+                if host.silent == 'hang':
+                    host.closing.wait()
+                    self.close_connection = True
+                    return
+                if host.silent == 'close':
+                    self.close_connection = True
+                    return
+                name = urllib.parse.urlsplit(self.path).path.lstrip('/')
+                time.sleep(host.slow.get(name, 0))
+                if name in host.held:
+                    host.held[name].wait()
+                super().do_GET()
+
+        server = type('HostServer', (serve.CompressedFiles, http.server.ThreadingHTTPServer), {})
+        self.server = server(('127.0.0.1', port), functools.partial(Handler, directory=folder))
+        self.server.daemon_threads = True
+        self.server.handle_error = lambda request, address: None
+        self.server.isolation = isolation
+        self.server.verbose = False
+        self.port = self.server.server_address[1]
+        self.url = f'http://127.0.0.1:{self.port}/'
+        self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
+        self.thread.start()
+
+    def fetched(self):
+        """How many times each file was asked for."""
+        counts = {}
+        for name, _, _ in self.requests:
+            counts[name] = counts.get(name, 0) + 1
+        return counts
+
+    def bytes_sent(self):
+        return sum(sent for _, _, sent in self.requests)
+
+    def close(self):
+        self.closing.set()
+        for event in self.held.values():
+            event.set()
+        self.server.shutdown()
+        self.server.server_close()
+
+
 class Headless:
     """The desktop program on the headless host (the screenshot tool)."""
 
@@ -146,11 +253,18 @@ class Headless:
         return texts
 
 
-def chromium_driver(width=480, height=640, scale_factor=1):
+def chromium_driver(width=480, height=640, scale_factor=1, profile=None, waits=True):
+    """A headless chromium, with a profile of its own or in the folder
+    profile (one browser process after another keeps the site there); one
+    that does not wait reads a page while it loads."""
     options = webdriver.ChromeOptions()
+    if not waits:
+        options.page_load_strategy = 'none'
     for argument in ('--headless=new', '--no-sandbox', '--disable-gpu', '--disable-dev-shm-usage',
                      '--no-first-run', '--mute-audio', f'--window-size={width},{height}'):
         options.add_argument(argument)
+    if profile is not None:
+        options.add_argument(f'--user-data-dir={profile}')
     options.set_capability('goog:loggingPrefs', {'browser': 'ALL'})
     driver_path = shutil.which('chromedriver') or '/usr/bin/chromedriver'
     driver = webdriver.Chrome(service=Service(driver_path), options=options)
@@ -161,9 +275,9 @@ def chromium_driver(width=480, height=640, scale_factor=1):
 class Page:
     """One browser with the site; the current tab is the driver's."""
 
-    def __init__(self, url):
+    def __init__(self, url, profile=None, waits=True):
         self.url = url
-        self.driver = chromium_driver()
+        self.driver = chromium_driver(profile=profile, waits=waits)
 
     def close(self):
         self.driver.quit()

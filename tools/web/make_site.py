@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Puts the web form's site together from its files: stamps the build's
-identifier into the page's script and the service worker, and the list of
+identifier into the page, its script and the service worker, and the list of
 the site's files with their SHA-256 into the worker, so that the worker
 caches exactly this build and a browser tells one build from the next.
 
@@ -19,7 +19,7 @@ import sys
 
 BUILD = '@BUILD@'
 FILES = "'@FILES@'"
-STAMPED = ('page.js', 'sw.js')
+STAMPED = ('index.html', 'page.js', 'sw.js')
 
 
 def build_site(source, site):

@@ -17,17 +17,15 @@
   var kind = { down: 0, up: 1, move: 2, close: 5 };
   // The longest a closing page waits for the program to save and end.
   var kEndPatience = 3000;
-  // This build of the site, stamped in when the site is put together.
+  // This build of the site, stamped in when the site is put together. The
+  // program's files are asked for by it, so that the site's worker answers
+  // with this build's.
   var kBuild = '@BUILD@';
-  // The longest a start waits to learn whether the host has a newer build
-  // (a network that takes longer starts the build at hand).
-  var kUpdatePatience = 3000;
-  // And the longest it waits for a newer build found to be fetched whole.
-  var kInstallPatience = 30000;
   var kIsolating = 'tipsograph/isolating';
   // The program's script: the page's own tag may name another one.
   var kProgram = (document.currentScript && document.currentScript.dataset.program) ||
       'tipsograph.js';
+  var kProgramBase = kProgram.replace(/\.js$/, '');
 
   var canvas = document.getElementById('screen');
   var context = canvas.getContext('2d', { alpha: false });
@@ -42,7 +40,7 @@
   // What the page shows of itself, read by people and by the tests.
   var page = window.tipsograph = {
     build: kBuild,
-    state: 'waiting',  // waiting, updating, elsewhere, starting, running, ended
+    state: 'waiting',  // waiting, elsewhere, starting, running, ended
     scale: 1,
     framesDrawn: 0,
     firstDrawn: 0,     // performance.now() of the first
@@ -59,6 +57,7 @@
     undoOffered: 0,    // taps that removed drinks and could be undone
     holding: 0,        // inputs held until the store holds the log on the screen
     loupe: null,       // the magnified view while a finger is down: its point and control
+    newVersion: false, // a newer build has been kept, for the next start
   };
   var module = null;
 
@@ -535,7 +534,10 @@
       }
       page.framesDrawn += 1;
       page.lastDrawn = performance.now();
-      if (page.framesDrawn === 1) page.firstDrawn = page.lastDrawn;
+      if (page.framesDrawn === 1) {
+        page.firstDrawn = page.lastDrawn;
+        drawnFirst();
+      }
     },
     line: function () {
       page.reportLine = module.UTF8ToString(module._tipsograph_web_line());
@@ -602,12 +604,54 @@
     say(text, true, function () { location.reload(); }, 'Start again');
   }
 
-  // Runs the program; the promise settles when it has ended.
+  // A file of the program, of this build: a promise of its response.
+  function programFile(suffix) {
+    return fetch(kProgramBase + suffix + '?build=' + kBuild).then(function (response) {
+      if (!response.ok) throw new Error(kProgramBase + suffix + ': ' + response.status);
+      return response;
+    });
+  }
+
+  // The program's module, compiled as it arrives; a module that cannot be
+  // compiled as it streams (a host that names its kind wrongly) is
+  // compiled once it is whole.
+  function compiled(file, imports) {
+    return file.then(function (response) {
+      var copy = response.clone();
+      return WebAssembly.instantiateStreaming(response, imports).catch(function () {
+        return copy.arrayBuffer().then(function (bytes) {
+          return WebAssembly.instantiate(bytes, imports);
+        });
+      });
+    });
+  }
+
+  // Runs the program; the promise settles when it has ended. Its three
+  // files are asked for at once, each once: its threads' workers are made
+  // from the copies the page holds, so that six threads cost no request.
   function start() {
     page.state = 'starting';
-    say('Starting Tipsograph…', true);
+    say('Tipsograph — starting…', true);
+    var script = programFile('.js').then(function (response) { return response.blob(); });
+    var threads = programFile('.worker.js').then(function (response) { return response.blob(); });
+    var wasm = programFile('.wasm');
+    // The requests that fail are answered where the program is started.
+    [script, threads, wasm].forEach(function (file) { file.catch(function () {}); });
     return new Promise(function (resolve) {
+      var threadsUrl = '';
       module = window.Module = {
+        locateFile: function (path) {
+          if (path === kProgramBase + '.worker.js') return threadsUrl;
+          return new URL(path + '?build=' + kBuild, document.baseURI).href;
+        },
+        instantiateWasm: function (imports, receive) {
+          compiled(wasm, imports).then(function (made) {
+            receive(made.instance, made.module);
+          }, function (error) {
+            module.onAbort(String(error));
+          });
+          return {};
+        },
         print: function (line) { console.log(line); },
         printErr: function (line) { console.warn(line); },
         onStorage: storageReport,
@@ -631,10 +675,18 @@
           resolve();
         },
       };
-      var script = document.createElement('script');
-      script.src = kProgram;
-      script.onerror = function () { ended(kUnloadable); resolve(); };
-      document.body.appendChild(script);
+      Promise.all([script, threads]).then(function (files) {
+        threadsUrl = URL.createObjectURL(files[1]);
+        module.mainScriptUrlOrBlob = files[0];
+        var tag = document.createElement('script');
+        tag.src = URL.createObjectURL(files[0]);
+        tag.onerror = function () { ended(kUnloadable); resolve(); };
+        document.body.appendChild(tag);
+      }, function (error) {
+        console.warn('Tipsograph: ' + error);
+        ended(kUnloadable);
+        resolve();
+      });
     });
   }
 
@@ -721,65 +773,36 @@
     });
   }
 
-  // Settles once a worker being installed is installed, or has failed.
-  function installed(worker) {
-    return new Promise(function (resolve) {
-      function check() {
-        if (worker.state !== 'installing') resolve();
-      }
-      worker.addEventListener('statechange', check);
-      check();
-    });
-  }
-
-  // Settles with the registration's new build installed and waiting, if the
-  // host has one: the host's worker is read for the build it names (at most
-  // kUpdatePatience), and a new build found is given kInstallPatience to
-  // arrive. The browser's own check of a worker can take seconds on its
-  // first go, so the page asks for it only when the host has another build.
-  function newerBuild(registration) {
-    function within(patience, promise) {
-      return Promise.race([promise, new Promise(function (resolve) {
-        setTimeout(resolve, patience);
-      })]);
-    }
-    var hosted = fetch('sw.js', { cache: 'no-store' }).then(function (response) {
-      return response.ok ? response.text() : '';
-    }).then(function (text) {
-      var named = /var kBuild = '([^']*)'/.exec(text);
-      return named && named[1] !== kBuild;
-    }).catch(function () {
-      return false;  // no network: the build at hand it is
-    });
-    return within(kUpdatePatience, hosted).then(function (another) {
-      if (!another) return undefined;
-      page.state = 'updating';
-      say('Updating Tipsograph…', true);
-      return within(kInstallPatience, registration.update().then(function () {
-        return registration.installing ? installed(registration.installing) : undefined;
-      }).catch(function () {
-        // The new build could not be had whole: the next visit tries again.
-      }));
-    }).then(function () { return registration.waiting; });
-  }
-
   // The site's service worker keeps the site for offline use and isolates
-  // the page where the host does not. A page that the worker does not yet
-  // serve and that is not isolated is loaded once more through the worker;
-  // a page of one build hands over to a newer one before its program starts,
-  // and a page whose worker is replaced by another build's (from another
-  // tab) is loaded again, so that no page runs on the files of two builds.
+  // the page where the host does not. It answers from the build it keeps,
+  // so a start never waits on the network: a newer build on the host is
+  // looked for once the program has drawn, fetched behind it, and run from
+  // the next start on (the page says so). A page that the worker does not
+  // yet serve and that is not isolated is loaded once more through the
+  // worker.
+  var served = false;
+  var isolating = false;
   function serve() {
     var workers = navigator.serviceWorker;
-    var served = !!workers.controller;
+    served = !!workers.controller;
     var reloading = false;
     function reload() {
       if (reloading) return;
       reloading = true;
       location.reload();
     }
+    // A newer build's worker that takes over leaves a page that runs, or
+    // has run, its program as it is (its build is kept while it may need
+    // it); a page that has not started it yet is loaded again with the new.
     workers.addEventListener('controllerchange', function () {
-      if (served || !window.crossOriginIsolated) reload();
+      if (!window.crossOriginIsolated) return reload();
+      if (!served) return undefined;  // the first worker, come to serve this page
+      if (page.state === 'waiting' || (page.state === 'elsewhere' && !page.handedOver)) {
+        return reload();
+      }
+      page.newVersion = true;
+      if (page.state === 'running') notify('A new version is ready: it starts next time.');
+      return undefined;
     });
     // The isolating reload puts the page in another browsing context group,
     // and the browser may keep the page it leaves in its back/forward cache:
@@ -789,23 +812,36 @@
     window.addEventListener('pageshow', function (event) {
       if (event.persisted && reloading) location.reload();
     });
-    var isolating = !!session('get', kIsolating);
-    if (window.crossOriginIsolated) session('remove', kIsolating);
-    return workers.register('sw.js').then(function (registration) {
-      if (!window.crossOriginIsolated) {
-        if (isolating) return run();
-        return workers.ready.then(function () {
-          session('set', kIsolating, '1');
-          reload();
-        });
-      }
-      if (!served) return run();
-      return newerBuild(registration).then(function (waiting) {
-        if (!waiting) return run();
-        page.state = 'updating';
-        waiting.postMessage('take-over');
-        return undefined;  // the change of worker reloads the page
+    isolating = !!session('get', kIsolating);
+    if (window.crossOriginIsolated) {
+      session('remove', kIsolating);
+      run();
+      workers.register('sw.js').catch(function (error) {
+        console.warn('Tipsograph: the site\'s service worker: ' + error);
       });
+      return Promise.resolve();
+    }
+    return workers.register('sw.js').then(function () {
+      if (isolating) return run();
+      return workers.ready.then(function () {
+        session('set', kIsolating, '1');
+        reload();
+      });
+    });
+  }
+
+  // Once the program has drawn, what it loaded is the site's to keep, and a
+  // start the worker answered asks the host for a newer build (without a
+  // network, the next start asks again).
+  function drawnFirst() {
+    if (!('serviceWorker' in navigator)) return;
+    var workers = navigator.serviceWorker;
+    workers.ready.then(function (registration) {
+      if (registration.active) registration.active.postMessage({ drawn: kBuild });
+      if (served && !isolating) return registration.update();
+      return undefined;
+    }).catch(function () {
+      // No network, or a host that does not answer: the build at hand runs.
     });
   }
 
@@ -814,7 +850,7 @@
   } else {
     serve().catch(function (error) {
       console.warn('Tipsograph: the site\'s service worker: ' + error);
-      if (page.state === 'waiting' || page.state === 'updating') run();
+      if (page.state === 'waiting') run();
     });
   }
 })();
