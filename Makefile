@@ -18,6 +18,8 @@ CONFIGURE = cmake -S . -B $(1) -DCMAKE_BUILD_TYPE=$(2) $(3) >/dev/null
 # slots: the recipes that build are marked + so that the make under cmake
 # joins them. A tree built on its own takes JOBS.
 PARALLEL = $(if $(findstring jobserver,$(MAKEFLAGS)),,-j $(JOBS))
+# The makes under cmake say nothing of the folders they enter.
+MAKEFLAGS += --no-print-directory
 # Browser tests running at once, each in a browser of its own.
 WEB_TEST_JOBS ?= 6
 
@@ -80,7 +82,7 @@ deb: build
 # The six trees build and run side by side; each one's output is printed
 # whole when it is done.
 test: setup
-	+$(MAKE) -j $(JOBS) --output-sync=recurse --no-print-directory test-plain test-asan test-tsan test-fuzz test-web test-windows
+	+$(MAKE) -j $(JOBS) --output-sync=recurse test-plain test-asan test-tsan test-fuzz test-web test-windows
 
 test-plain: plain-tree
 	ctest --test-dir build --output-on-failure -j $(JOBS)

@@ -617,11 +617,7 @@ def main():
         print(__doc__, file=sys.stderr)
         return 2
     SITE, TOOL = sys.argv[1], sys.argv[2]
-    tests = [test for case in (WebAppTest, PhoneScreenTest)
-             for test in unittest.defaultTestLoader.loadTestsFromTestCase(case)]
-    if len(sys.argv) > 3:
-        tests = [t for t in tests if any(n in t.id() for n in sys.argv[3:])]
-    return webpage.run_tests(tests, 'web app')
+    return webpage.run_tests(webpage.tests_of((WebAppTest, PhoneScreenTest), sys.argv[3:]), 'web app')
 
 
 if __name__ == '__main__':

@@ -859,11 +859,8 @@ def main():
         print(__doc__, file=sys.stderr)
         return 2
     SITE, TOOL, REPORT = sys.argv[1], sys.argv[2], sys.argv[3]
-    tests = [test for case in (WebTest, PageMannersTest, TouchTest, ErrorBoxTest)
-             for test in unittest.defaultTestLoader.loadTestsFromTestCase(case)]
     # Further arguments pick the tests whose names hold one of them.
-    if len(sys.argv) > 4:
-        tests = [t for t in tests if any(n in t.id() for n in sys.argv[4:])]
+    tests = webpage.tests_of((WebTest, PageMannersTest, TouchTest, ErrorBoxTest), sys.argv[4:])
     return webpage.run_tests(tests, 'web')
 
 

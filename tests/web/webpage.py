@@ -448,6 +448,13 @@ JOBS_VARIABLE = 'TIPSOGRAPH_WEB_JOBS'
 ONE_TEST_VARIABLE = 'TIPSOGRAPH_WEB_TEST'
 
 
+def tests_of(cases, names):
+    """The tests of these cases; where names are given, those whose ids
+    hold one of them."""
+    tests = [test for case in cases for test in unittest.defaultTestLoader.loadTestsFromTestCase(case)]
+    return [t for t in tests if any(n in t.id() for n in names)] if names else tests
+
+
 def run_tests(tests, label):
     """Runs the tests and prints "label: N passed, M failed"; the exit code
     for the run (a run with no test fails)."""
