@@ -37,7 +37,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(HERE)), 'tools',
 import make_site  # noqa: E402
 import serve  # noqa: E402
 import webpage  # noqa: E402
-from webpage import Host, Page, Server  # noqa: E402
+from webpage import Host, Page, Server, build_of  # noqa: E402
 
 # The first visit's network: 1.6 Mbit/s each way, 150 ms.
 SLOW = {'offline': False, 'latency': 150, 'downloadThroughput': 1.6e6 / 8,
@@ -66,14 +66,6 @@ def whole(page, build):
         'caches.open("tipsograph-" + arguments[0]).then(function (cache) {'
         '  return cache.match(".build"); }).then(function (r) { done(!!r); },'
         '  function () { done(false); });', build)
-
-
-def build_of(site):
-    with open(os.path.join(site, 'sw.js')) as f:
-        for line in f:
-            if line.startswith('var kBuild = '):
-                return line.split("'")[1]
-    raise SystemExit(f'{site}/sw.js names no build')
 
 
 def sent_size(site):

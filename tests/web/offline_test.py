@@ -28,7 +28,7 @@ from selenium.common.exceptions import WebDriverException
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import webpage  # noqa: E402
-from webpage import Headless, Page, Server, frame_difference, registry_text  # noqa: E402
+from webpage import Headless, Page, Server, build_of, frame_difference, registry_text  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(HERE)), 'tools', 'web'))
@@ -44,15 +44,6 @@ CLOSE = (228, 12)
 TWO_DRINKS = registry_text(MAN, 70, [(735, 20, 1), (720, 10, 1)])
 # The whole site, every file compressed, stays under this.
 SIZE_BUDGET = 1024 * 1024
-
-
-def build_of(site):
-    """The build identifier stamped into a site's worker."""
-    with open(os.path.join(site, 'sw.js')) as f:
-        for line in f:
-            if line.startswith('var kBuild = '):
-                return line.split("'")[1]
-    raise AssertionError(f'{site}/sw.js names no build')
 
 
 def mark(files, text='the next build'):

@@ -428,6 +428,15 @@ class Page:
         return [entry['message'] for entry in self.driver.get_log('browser')]
 
 
+def build_of(site):
+    """The build identifier stamped into a site's worker."""
+    with open(os.path.join(site, 'sw.js')) as f:
+        for line in f:
+            if line.startswith('var kBuild = '):
+                return line.split("'")[1]
+    raise AssertionError(f'{site}/sw.js names no build')
+
+
 def frame_difference(got, want):
     """None when equal, else where the first difference is."""
     if len(got) != len(want):
