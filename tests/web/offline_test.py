@@ -187,6 +187,27 @@ class WebAppTest(unittest.TestCase):
         self.assertTrue(self.js('return self.crossOriginIsolated;'))
         self.assertShows(None, 'after the reload')
 
+    def test_a_page_left_in_the_quiet_time_keeps_the_tap(self):
+        # A tap is stored 200 ms after it, or when the page goes. On a plain
+        # host, a page that the worker isolates is torn down on a reload
+        # before its pagehide can store anything.
+        for isolation in (True, False):
+            for leave in ('reload', 'another page'):
+                with self.subTest(isolation=isolation, leave=leave):
+                    server = self.serve(SITE, isolation=isolation)
+                    self.page.store(None)
+                    self.page.driver.get(server.url)
+                    self.wait_running()
+                    self.page.tap(*ADD)
+                    if leave == 'reload':
+                        self.page.driver.refresh()
+                    else:
+                        self.page.driver.get(server.url + 'favicon.ico')
+                    webpage.wait_for(lambda: self.js('return document.readyState;') == 'complete',
+                                     'the next page')
+                    self.assertEqual(self.page.stored(), TWO_DRINKS)
+                    self.stop(server)
+
     def test_after_one_visit_it_starts_offline_with_its_log(self):
         server = self.serve(SITE)
         self.page.store(None)

@@ -693,7 +693,10 @@
   // A page that goes (closed, reloaded, left) ends the program the normal
   // way, so that a change made in the registry's quiet time before it is
   // saved too. This thread waits for the end, running the program's queued
-  // calls itself.
+  // calls itself. It ends at beforeunload, before the next page comes: a
+  // page that the worker isolates on a plain host is torn down on a reload
+  // without a pagehide that can still store anything. The page asks no
+  // question there, so a page that gets beforeunload goes.
   function endNow() {
     if (page.state !== 'running') return;
     answerBox();
@@ -703,6 +706,7 @@
       module._tipsograph_web_pump();
     }
   }
+  window.addEventListener('beforeunload', endNow);
   window.addEventListener('pagehide', endNow);
 
   // One copy runs, in one tab: a tab in sight that waits for it asks for it,
