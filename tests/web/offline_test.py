@@ -72,13 +72,7 @@ class WebAppTest(unittest.TestCase):
 
     def tearDown(self):
         if self.page is not None:
-            if not getattr(self._outcome, 'success', True):
-                try:
-                    for line in self.page.console()[-20:]:
-                        print('  console:', line)
-                except Exception:  # the browser may be gone
-                    pass
-            self.page.close()
+            webpage.close_after(self, self.page)
         for server in self.servers:
             server.close()
         shutil.rmtree(self.scratch, ignore_errors=True)
@@ -124,6 +118,17 @@ class WebAppTest(unittest.TestCase):
         # Stored before the page is left: these tests leave it at once.
         webpage.wait_for(lambda: self.page.stored() == TWO_DRINKS, 'the drink to be stored')
         return served
+
+    def first_build_kept(self, serve):
+        """A host made by serve of a link to SITE, visited a first time with
+        a drink added, until the site's worker keeps its build whole: the
+        link, the host and the build."""
+        link = self.linked_site()
+        host = serve(link)
+        build = build_of(SITE)
+        self.first_visit_adding_a_drink(host.url)
+        webpage.wait_for(lambda: self.whole(build), 'the build to be kept whole')
+        return link, host, build
 
     def wait_served(self):
         """Until the site's worker serves the page, its cache filled."""
@@ -294,11 +299,7 @@ class WebAppTest(unittest.TestCase):
                                  [ADD])
 
     def test_a_new_build_is_fetched_behind_the_old_and_run_from_the_next_start(self):
-        link = self.linked_site()
-        host = self.host(link)
-        old = build_of(SITE)
-        self.first_visit_adding_a_drink(host.url)
-        webpage.wait_for(lambda: self.whole(old), 'the build to be kept whole')
+        link, host, old = self.first_build_kept(self.host)
         new_site = self.new_build('next', mark)
         new = build_of(new_site)
         self.assertNotEqual(new, old)
@@ -353,11 +354,7 @@ class WebAppTest(unittest.TestCase):
                          'the old build to be dropped')
 
     def test_a_new_build_half_fetched_is_never_run(self):
-        link = self.linked_site()
-        host = self.host(link)
-        old = build_of(SITE)
-        self.first_visit_adding_a_drink(host.url)
-        webpage.wait_for(lambda: self.whole(old), 'the build to be kept whole')
+        link, host, old = self.first_build_kept(self.host)
         next_site = self.new_build('next', mark)
         new = build_of(next_site)
         put(link, next_site)
@@ -386,11 +383,7 @@ class WebAppTest(unittest.TestCase):
         self.assertShows(None, 'the new build', [ADD])
 
     def test_tabs_open_during_an_update_come_to_the_new_build(self):
-        link = self.linked_site()
-        server = self.serve(link)
-        old = build_of(SITE)
-        self.first_visit_adding_a_drink(server.url)
-        webpage.wait_for(lambda: self.whole(old), 'the build to be kept whole')
+        link, server, old = self.first_build_kept(self.serve)
         driver = self.page.driver
         first = driver.current_window_handle
         next_site = self.new_build('next', mark)
@@ -413,11 +406,7 @@ class WebAppTest(unittest.TestCase):
         self.assertEqual(self.page.stored(), TWO_DRINKS)
 
     def test_a_window_waiting_for_the_program_is_loaded_again_with_a_new_build(self):
-        link = self.linked_site()
-        server = self.serve(link)
-        old = build_of(SITE)
-        self.first_visit_adding_a_drink(server.url)
-        webpage.wait_for(lambda: self.whole(old), 'the build to be kept whole')
+        link, server, old = self.first_build_kept(self.serve)
         driver = self.page.driver
         first = driver.current_window_handle
         # Another window (both in sight) waits for the program.

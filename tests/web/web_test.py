@@ -124,13 +124,7 @@ class SiteTest(unittest.TestCase):
         self.page = Page(self.server.url)
 
     def tearDown(self):
-        if not getattr(self._outcome, "success", True):
-            try:
-                for line in self.page.console()[-20:]:
-                    print('  console:', line)
-            except Exception:  # the browser may be gone
-                pass
-        self.page.close()
+        webpage.close_after(self, self.page)
 
 
 class WebTest(SiteTest):

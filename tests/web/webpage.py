@@ -437,6 +437,18 @@ def build_of(site):
     raise AssertionError(f'{site}/sw.js names no build')
 
 
+def close_after(test, page):
+    """Closes the test's browser; after a failure, first shows the page's
+    last console lines."""
+    if not getattr(test._outcome, 'success', True):
+        try:
+            for line in page.console()[-20:]:
+                print('  console:', line)
+        except Exception:  # the browser may be gone
+            pass
+    page.close()
+
+
 def frame_difference(got, want):
     """None when equal, else where the first difference is."""
     if len(got) != len(want):
