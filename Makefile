@@ -67,37 +67,58 @@ run: build
 # Installs the program for the desktop under PREFIX (DESTDIR is honoured):
 # the executable, its menu entry and icons, its metainfo and manual page.
 PREFIX ?= /usr/local
-install: build
-	cmake --build build -j $(JOBS) --target tipsograph_desktop
+# Everything it installs is built first.
+INSTALLED_TARGETS := tipsograph tipsograph-report tipsograph_desktop
+install: setup
+	$(call CONFIGURE,build,RelWithDebInfo)
+	cmake --build build -j $(JOBS) --target $(INSTALLED_TARGETS)
 	cmake --install build --prefix $(PREFIX)
 
 # The Debian package, build/tipsograph_VERSION_ARCH.deb, which lintian must
 # accept without an error.
-deb: build
-	cmake --build build -j $(JOBS) --target tipsograph_desktop
+deb: setup
+	$(call CONFIGURE,build,RelWithDebInfo)
+	cmake --build build -j $(JOBS) --target $(INSTALLED_TARGETS)
 	rm -f build/tipsograph_*.deb
 	cd build && cpack -G DEB
 	lintian --allow-root --fail-on error build/tipsograph_*.deb
 
-# The six trees build and run side by side; each one's output is printed
-# whole when it is done.
+# The trees build and run side by side; each one's output is printed whole
+# when it is done. Every tree runs to its end, whatever another does, and
+# the last lines say which passed and name each test that failed.
+TEST_TREES := plain asan tsan fuzz web-page web-app windows
+RESULTS := $(CURDIR)/build-results
+# What the tests and the tools they drive leave in the temporary folder (a
+# browser killed on purpose, a Wine prefix) goes with the suite's own
+# temporary folder; mode 0711, so that a test's throwaway user can enter
+# the folders of its own inside it.
 test: setup
-	+$(MAKE) -j $(JOBS) --output-sync=recurse test-plain test-asan test-tsan test-fuzz test-web test-windows
+	@rm -rf $(RESULTS)
+	+@tmp=$$(mktemp -d "$${TMPDIR:-/tmp}/tipsograph-suite.XXXXXX") && chmod 0711 "$$tmp" && \
+	  { TMPDIR=$$tmp $(MAKE) -k -j $(JOBS) --output-sync=recurse $(addprefix test-,$(TEST_TREES)); \
+	    rm -rf "$$tmp"; }; true
+	@bash tests/summary.sh $(RESULTS) $(TEST_TREES)
+
+# $(call RUN_TREE,NAME,COMMAND): runs a tree's tests with their output shown
+# and kept, with its exit code, in $(RESULTS) for the summary.
+RUN_TREE = @echo '$(2)'; mkdir -p $(RESULTS) && rm -f $(RESULTS)/$(1).status && \
+	{ $(2); } 2>&1 | tee $(RESULTS)/$(1).log; status=$${PIPESTATUS[0]}; \
+	echo $$status > $(RESULTS)/$(1).status; exit $$status
 
 test-plain: plain-tree
-	ctest --test-dir build --output-on-failure -j $(JOBS)
+	$(call RUN_TREE,plain,ctest --test-dir build --output-on-failure -j $(JOBS))
 
 test-asan: setup
 	$(call CONFIGURE,build-asan,Debug,-DTIPSOGRAPH_SANITIZE=address$(COMMA)undefined)
 	+cmake --build build-asan $(PARALLEL)
-	ctest --test-dir build-asan --output-on-failure -j $(JOBS)
+	$(call RUN_TREE,asan,ctest --test-dir build-asan --output-on-failure -j $(JOBS))
 
 # ThreadSanitizer needs the address layout it was built for; the kernel's
 # randomised layout is switched off for the test processes only.
 test-tsan: setup
 	$(call CONFIGURE,build-tsan,RelWithDebInfo,-DTIPSOGRAPH_SANITIZE=thread)
 	+cmake --build build-tsan $(PARALLEL)
-	setarch $$(uname -m) -R ctest --test-dir build-tsan --output-on-failure -j $(JOBS)
+	$(call RUN_TREE,tsan,setarch $$(uname -m) -R ctest --test-dir build-tsan --output-on-failure -j $(JOBS))
 
 # The GIF loader under libFuzzer for a bounded time, from a seed corpus of
 # the kit tests' fixtures; clang builds this tree, and only its targets.
@@ -107,7 +128,7 @@ test-fuzz: setup
 	+cmake --build build-fuzz $(PARALLEL) --target fuzz_gif fuzz_gif_seeds
 	rm -rf build-fuzz/corpus && mkdir -p build-fuzz/corpus
 	build-fuzz/tests/kit/fuzz_gif_seeds build-fuzz/corpus
-	build-fuzz/tests/kit/fuzz_gif -max_total_time=$(FUZZ_SECONDS) -max_len=8192 -rss_limit_mb=2048 -print_final_stats=1 build-fuzz/corpus
+	$(call RUN_TREE,fuzz,build-fuzz/tests/kit/fuzz_gif -max_total_time=$(FUZZ_SECONDS) -max_len=8192 -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix=build-fuzz/ build-fuzz/corpus)
 
 # The web form: the program compiled to WebAssembly by Debian's emscripten,
 # with the resource compiler of the desktop tree and giflib's sources from
@@ -139,10 +160,10 @@ web-run: web
 test-web: test-web-page test-web-app
 
 test-web-page: web
-	TIPSOGRAPH_WEB_JOBS=$(WEB_TEST_JOBS) /usr/bin/python3 tests/web/web_test.py build-web/site build/tools/screenshot/screenshot build/tipsograph-report
+	$(call RUN_TREE,web-page,TIPSOGRAPH_WEB_JOBS=$(WEB_TEST_JOBS) /usr/bin/python3 tests/web/web_test.py build-web/site build/tools/screenshot/screenshot build/tipsograph-report)
 
 test-web-app: web
-	TIPSOGRAPH_WEB_JOBS=$(WEB_TEST_JOBS) /usr/bin/python3 tests/web/offline_test.py build-web/site build/tools/screenshot/screenshot
+	$(call RUN_TREE,web-app,TIPSOGRAPH_WEB_JOBS=$(WEB_TEST_JOBS) /usr/bin/python3 tests/web/offline_test.py build-web/site build/tools/screenshot/screenshot)
 
 bench-web: web
 	/usr/bin/python3 bench/web/measure.py build-web/site
@@ -166,7 +187,7 @@ windows-package: windows
 # The Windows form under Wine in Xvfb, against the headless Linux host's
 # frames and stored values.
 test-windows: windows-package plain-tools
-	bash tests/windows/windows_test.sh build-win build/tools/screenshot/screenshot
+	$(call RUN_TREE,windows,bash tests/windows/windows_test.sh build-win build/tools/screenshot/screenshot)
 
 # The whole suite on a brand-new minimal Debian 12 (root only): the proof
 # that the set-up above is complete. Not part of `make test`.
@@ -186,4 +207,4 @@ format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf build build-asan build-tsan build-fuzz build-web build-win
+	rm -rf build build-asan build-tsan build-fuzz build-web build-win build-results

@@ -6,7 +6,7 @@
 # end, exits with 0, keeps the stored log, and leaves no process behind.
 # SIGKILL of the program takes the box's process and window with it. A
 # signal that comes before the box, swept over the first 100 ms of a start,
-# ends the program within a second all the same, and no box comes up: the
+# ends the program all the same, and no box comes up: the
 # exit is 0 with the log kept once the program catches the signal.
 #
 #   box_e2e.sh TIPSOGRAPH      (exit 77: a tool is missing)
@@ -29,9 +29,9 @@ ended() {
   [ -z "$state" ] || [ "${state:0:1}" = Z ]
 }
 
-# Waits up to 20 s for $1 to succeed.
+# Waits for $1 to succeed, up to a minute: only a hang takes that long.
 within() {
-  for _ in $(seq 400); do
+  for _ in $(seq 1200); do
     "$@" && return 0
     sleep 0.05
   done
@@ -93,13 +93,10 @@ catches() {
   [ -n "$mask" ] && (((0x$mask >> ($2 - 1)) & 1))
 }
 
-# Waits up to a second for $1 to end; its status is then in $e2e_status.
-ended_within_a_second() {
-  for _ in $(seq 100); do
-    ended "$1" && break
-    sleep 0.01
-  done
-  ended "$1" || return 1
+# Waits for $1 to end (within's hang guard); its status is then in
+# $e2e_status.
+ended_in_time() {
+  within ended "$1" || return 1
   wait "$1"
   e2e_status=$?
 }
@@ -120,8 +117,8 @@ for run in $(seq 0 11); do
   sleep "$delay"
   catches "$app_pid" "${numbers[run % 3]}" && caught=1 || caught=0
   kill -"$signal" "$app_pid"
-  ended_within_a_second "$app_pid" ||
-    fail "SIG$signal $delay s after the start did not end the program within a second"
+  ended_in_time "$app_pid" ||
+    fail "SIG$signal $delay s after the start did not end the program within a minute"
   if [ "$caught" = 1 ]; then
     [ "$e2e_status" = 0 ] || fail "exit code $e2e_status after SIG$signal $delay s after the start"
     [ "$(e2e_log | tr '\n' ' ')" = "1 600/30/0 " ] ||

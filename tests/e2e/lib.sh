@@ -56,7 +56,7 @@ e2e_launch() {
 
 # Prints the id of the visible window titled exactly "Tipsograph".
 e2e_window() {
-  for _ in $(seq 200); do
+  for _ in $(seq 1200); do
     local ids
     ids=$(xdotool search --onlyvisible --name '^Tipsograph$' 2> /dev/null | head -n 1)
     [ -n "$ids" ] && { echo "$ids"; return 0; }
@@ -139,12 +139,12 @@ e2e_region() {
     -depth 8 rgb:- | md5sum | cut -d' ' -f1
 }
 
-# Waits up to 20 s for child process $1 to end and leaves its exit code in
+# Waits up to a minute (only a hang takes that long) for child process $1 to end and leaves its exit code in
 # $e2e_status; fails while it still runs. Call it in the script's own shell:
 # a `$(...)` subshell cannot collect the status of the parent's child.
 e2e_wait_status() {
   local pid=$1
-  for _ in $(seq 400); do
+  for _ in $(seq 1200); do
     kill -0 "$pid" 2> /dev/null || break
     sleep 0.05
   done

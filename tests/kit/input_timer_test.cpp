@@ -169,13 +169,17 @@ TEST(Timer, RestartFromAnotherThread) {
       if (r != S_OK && r != GDINFO_FRAMELATE) odd += 1;
     }
   });
+  // Each restart waits until the render thread has ended a wait since the
+  // last one, however slowly the machine schedules it.
+  const auto deadline = Clock::now() + std::chrono::seconds(60);
   for (int i = 0; i < 20; ++i) {
     EXPECT_EQ(timer.StartTimer(DWORD(200 + i)), S_OK);
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const int seen = frames.load();
+    while (frames.load() == seen && Clock::now() < deadline) std::this_thread::yield();
   }
   stop.store(true);
   render.join();
-  EXPECT_GT(frames.load(), 5);
+  EXPECT_GE(frames.load(), 20);
   EXPECT_EQ(odd.load(), 0);
 }
 

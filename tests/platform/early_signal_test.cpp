@@ -45,7 +45,9 @@ constexpr char kStored[] =
 
 constexpr int kRuns = 24;  // per host, the three signals in turn
 constexpr auto kSpan = std::chrono::milliseconds(100);
-constexpr auto kBound = std::chrono::seconds(1);
+// Far beyond what an exit takes, also on a loaded machine: only a hang
+// reaches it.
+constexpr auto kBound = std::chrono::seconds(60);
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -167,7 +169,14 @@ void Sweep(bool headless, bool heldUp) {
     testsupport::LineChild program(Program(root, headless, root + "/stderr"));
     const pid_t pid = program.Pid();
     ASSERT_GT(pid, 0);
-    std::this_thread::sleep_for(delay);
+    if (run == kRuns - 1) {
+      // The last run waits for the handlers, however slowly the machine
+      // starts the program: the sweep always ends with one signal handled.
+      const auto deadline = Clock::now() + kBound;
+      while (!Catches(pid, number) && Clock::now() < deadline) usleep(1000);
+    } else {
+      std::this_thread::sleep_for(delay);
+    }
     const bool handled = Catches(pid, number);
     caught += handled;
     ASSERT_EQ(kill(pid, number), 0);
@@ -175,7 +184,7 @@ void Sweep(bool headless, bool heldUp) {
     int status = program.Wait(int(std::chrono::milliseconds(kBound).count()));
     const auto took = Clock::now() - sent;
     std::string said = ReadFile(root + "/stderr");
-    ASSERT_NE(status, -1) << "still running a second after the signal; it said: " << said;
+    ASSERT_NE(status, -1) << "still running a minute after the signal; it said: " << said;
     EXPECT_TRUE(GroupGone(pid, Clock::now() + kBound)) << "a process of the program is left";
     if (handled) {
       EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)

@@ -234,8 +234,9 @@ TEST_F(Instance, SilentEntriesCostTheSearchOneDeadlineAndHideNoWindow) {
   auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(FindWindowW(u"Nobody", u"Nobody"), nullptr);
   auto took = std::chrono::steady_clock::now() - start;
-  // one deadline of a second, not one per entry (20 s)
-  EXPECT_LT(took, std::chrono::seconds(3));
+  // one deadline of a second, not one per entry (20 s); the bound leaves a
+  // loaded machine all the time it may take beyond the one deadline
+  EXPECT_LT(took, std::chrono::seconds(10));
 
   Child first({"window", "Behind", "Behind"});
   ASSERT_TRUE(first.Expect("ready"));

@@ -1,11 +1,11 @@
 // What a start and a save cost with hostile files under the file cap: each
 // row is a file in place of ours, and a second program starts with it, saves
-// two values and commits. Its own figures (CPU time and peak memory, as the
-// kernel counts them for it) must stay within a budget far above what a
-// normal file needs, and the file is parsed or set aside whole. CPU time
-// comes from the kernel's count for the child; peak memory from the child's
-// own high-water mark (the kernel's count for a child includes its parent's
-// memory at the spawn).
+// two values and commits. Its CPU time, as the kernel counts it for it, grows
+// no faster than the file (a quarter of the file is timed in the same run,
+// so a loaded machine slows both alike); its peak memory stays within a
+// budget far above what a normal file needs; the file is parsed or set aside
+// whole. Peak memory is the child's own high-water mark (the kernel's count
+// for a child includes its parent's memory at the spawn).
 #include <windows.h>
 
 #include <sys/resource.h>
@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -30,15 +31,14 @@ constexpr size_t kCap = 4u << 20;       // the registry's file cap
 constexpr size_t kLineCap = 2u << 20;   // and its longest line
 constexpr size_t kUnder = kCap - 4096;  // a file just under the cap
 
-// Sanitizers cost time and memory of their own.
+// Sanitizers cost memory of their own.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr double kTimeScale = 6, kMemoryScale = 4;
+constexpr double kMemoryScale = 4;
 #elif defined(__SANITIZE_THREAD__)
-constexpr double kTimeScale = 10, kMemoryScale = 6;
+constexpr double kMemoryScale = 6;
 #else
-constexpr double kTimeScale = 1, kMemoryScale = 1;
+constexpr double kMemoryScale = 1;
 #endif
-constexpr double kCpuBudgetS = 2.0 * kTimeScale;
 constexpr double kMemoryBudgetMb = 256 * kMemoryScale;
 
 const std::string kHead = "Windows Registry Editor Version 5.00\n\n";
@@ -97,142 +97,198 @@ class RegistryCostTest : public ::testing::Test {
 };
 
 TEST_F(RegistryCostTest, HostileFilesUnderTheCapCostLittleToStartAndSaveWith) {
+  // Each row is made at a share of its full size: whole, it is the file in
+  // place of ours; a quarter of it shows whether the cost grows faster than
+  // the file.
   struct Row {
     const char* name;
-    std::string text;
-    std::string setAside;  // "" when it is read; else what stderr says of it
+    std::function<std::string(size_t share)> make;  // share: 4 whole, 1 a quarter
+    std::string setAside;  // "" when it is read whole; else what stderr says of it
   };
-  std::string value;
-  // Wrapped as the export tool wraps a long list.
-  for (size_t i = 0; i < (1u << 20); ++i)
-    value += i == 0 ? "5a" : i % 25 == 0 ? ",\\\n  5a" : ",5a";
+  auto under = [](size_t share) { return kUnder / 4 * share; };
+  auto value = [](size_t share) {
+    // Wrapped as the export tool wraps a long list.
+    std::string text;
+    for (size_t i = 0; i < (1u << 20) / 4 * share; ++i)
+      text += i == 0 ? "5a" : i % 25 == 0 ? ",\\\n  5a" : ",5a";
+    return text;
+  };
   const Row rows[] = {
-      {"a normal file", kHead + kOurKey + "\"nbmoment\"=\"1\"\n\"data_0\"=\"735/20/1\"\n", ""},
+      {"a normal file",
+       [](size_t) { return kHead + kOurKey + "\"nbmoment\"=\"1\"\n\"data_0\"=\"735/20/1\"\n"; },
+       ""},
       {"one key path of 60000 parts",
-       kHead + "[HKEY_CURRENT_USER\\" + DeepPath(120000, "a") + "]\n", "line 3: a key path"},
-      {"blank lines", Fill(kHead + kOurKey, kUnder, [](size_t) { return "\n"; }), ""},
-      {"comment lines", Fill(kHead + kOurKey, kUnder, [](size_t) { return ";\n"; }), ""},
+       [](size_t share) {
+         return kHead + "[HKEY_CURRENT_USER\\" + DeepPath(30000 * share, "a") + "]\n";
+       },
+       "line 3: a key path"},
+      {"blank lines",
+       [&](size_t share) { return Fill(kHead + kOurKey, under(share), [](size_t) { return "\n"; }); },
+       ""},
+      {"comment lines",
+       [&](size_t share) { return Fill(kHead + kOurKey, under(share), [](size_t) { return ";\n"; }); },
+       ""},
       {"60000 keys, each deleted again",
-       Fill(
-           kHead, kUnder,
-           [](size_t i) {
-             std::string key = "HKEY_CURRENT_USER\\Software\\k" + std::to_string(i);
-             return "[" + key + "]\n\"a\"=\"1\"\n[-" + key + "]\n";
-           },
-           60000),
+       [&](size_t share) {
+         return Fill(
+             kHead, under(share),
+             [](size_t i) {
+               std::string key = "HKEY_CURRENT_USER\\Software\\k" + std::to_string(i);
+               return "[" + key + "]\n\"a\"=\"1\"\n[-" + key + "]\n";
+             },
+             15000 * share);
+       },
        "line 98307: more than 65536 keys"},
       {"30000 keys, each deleted again, and their parent",
-       Fill(
-           kHead, kUnder,
-           [](size_t i) {
-             std::string key = "HKEY_CURRENT_USER\\Software\\k" + std::to_string(i);
-             return "[" + key + "]\n\"a\"=\"1\"\n[-" + key + "]\n[-HKEY_CURRENT_USER\\Software]\n";
-           },
-           16000),
+       [&](size_t share) {
+         return Fill(
+             kHead, under(share),
+             [](size_t i) {
+               std::string key = "HKEY_CURRENT_USER\\Software\\k" + std::to_string(i);
+               return "[" + key + "]\n\"a\"=\"1\"\n[-" + key + "]\n[-HKEY_CURRENT_USER\\Software]\n";
+             },
+             4000 * share);
+       },
        ""},
       {"a line just under the line cap",
-       kHead + kOurKey + ";" + std::string(kLineCap - 1, 'x') + "\n", ""},
-      {"a line over the line cap", kHead + kOurKey + ";" + std::string(kLineCap, 'x') + "\n",
+       [](size_t share) {
+         return kHead + kOurKey + ";" + std::string(kLineCap / 4 * share - 1, 'x') + "\n";
+       },
+       ""},
+      {"a line over the line cap",
+       [](size_t share) {
+         return kHead + kOurKey + ";" + std::string(kLineCap / 4 * share, 'x') + "\n";
+       },
        "line 4: a line longer than"},
       {"many values in one key",
-       Fill(kHead + kOurKey, kUnder,
-            [](size_t i) { return "\"v" + std::to_string(i) + "\"=\"x\"\n"; }),
+       [&](size_t share) {
+         return Fill(kHead + kOurKey, under(share),
+                     [](size_t i) { return "\"v" + std::to_string(i) + "\"=\"x\"\n"; });
+       },
        ""},
       {"many keys",
-       Fill(
-           kHead, kUnder,
-           [](size_t i) {
-             return "[HKEY_CURRENT_USER\\Software\\k" + std::to_string(i) + "]\n\"a\"=\"1\"\n";
-           },
-           65000),
+       [&](size_t share) {
+         return Fill(
+             kHead, under(share),
+             [](size_t i) {
+               return "[HKEY_CURRENT_USER\\Software\\k" + std::to_string(i) + "]\n\"a\"=\"1\"\n";
+             },
+             16250 * share);
+       },
        ""},
       {"deep paths just under the path cap",
-       Fill(kHead, kUnder,
-            [](size_t i) {
-              std::string line = "[HKEY_CURRENT_USER\\";
-              line += DeepPath(1024, std::to_string(i));
-              line += "]\n";
-              return line;
-            }),
+       [&](size_t share) {
+         return Fill(kHead, under(share), [](size_t i) {
+           std::string line = "[HKEY_CURRENT_USER\\";
+           line += DeepPath(1024, std::to_string(i));
+           line += "]\n";
+           return line;
+         });
+       },
        ""},
       {"a deep path just over the path cap",
-       kHead + "[HKEY_CURRENT_USER\\" + DeepPath(1024, "k") + "\\b]\n", "line 3: a key path"},
-      {"the largest value", kHead + kOurKey + "\"big\"=hex:" + value + "\n", ""},
-      {"a value over the value cap", kHead + kOurKey + "\"big\"=hex:" + value + ",00\n",
+       [](size_t) { return kHead + "[HKEY_CURRENT_USER\\" + DeepPath(1024, "k") + "\\b]\n"; },
+       "line 3: a key path"},
+      {"the largest value",
+       [&](size_t share) { return kHead + kOurKey + "\"big\"=hex:" + value(share) + "\n"; }, ""},
+      {"a value over the value cap",
+       [&](size_t share) { return kHead + kOurKey + "\"big\"=hex:" + value(share) + ",00\n"; },
        "line 4: a value larger than"},
-      {"a file over the cap", Fill(kHead + kOurKey, kCap + 1, [](size_t) { return "\n"; }),
+      {"a file over the cap",
+       [](size_t share) {
+         return Fill(kHead + kOurKey, kCap / 4 * share + 1, [](size_t) { return "\n"; });
+       },
        "larger than 4 MiB"},
   };
+  int run = 0;
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    ASSERT_LE(row.text.size(), kCap + 1);
-    std::string config = root_ + "/" + std::to_string(&row - rows);
-    std::string folder = config + "/tipsograph";
-    std::filesystem::create_directories(folder);
-    std::ofstream(folder + "/registry.reg", std::ios::binary) << row.text;
-    Cost cost = StartAndSave(config);
-    std::printf("%-48s %8zu bytes: %6.3f s CPU, %6.1f MB peak\n", row.name, row.text.size(),
-                cost.run.cpuSeconds, cost.memoryMb);
-    ASSERT_EQ(cost.run.status, 0) << "signal " << cost.run.signal << ": " << cost.run.err;
-    EXPECT_TRUE(cost.run.out.ends_with("saved 0\n")) << cost.run.out;
-    EXPECT_GT(cost.memoryMb, 0);
-    EXPECT_LE(cost.run.cpuSeconds, kCpuBudgetS);
-    EXPECT_LE(cost.memoryMb, kMemoryBudgetMb);
-    const std::string& said = cost.run.err;
-    std::vector<std::string> aside;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-      std::string name = entry.path().filename().string();
-      if (name.rfind("registry.reg.unreadable-", 0) == 0) aside.push_back(name);
+    double cpu[5] = {};
+    for (size_t share : {1, 4}) {
+      const std::string text = row.make(share);
+      ASSERT_LE(text.size(), kCap + 1);
+      std::string config = root_ + "/" + std::to_string(run++);
+      std::string folder = config + "/tipsograph";
+      std::filesystem::create_directories(folder);
+      std::ofstream(folder + "/registry.reg", std::ios::binary) << text;
+      Cost cost = StartAndSave(config);
+      std::printf("%-48s %8zu bytes: %6.3f s CPU, %6.1f MB peak\n", row.name, text.size(),
+                  cost.run.cpuSeconds, cost.memoryMb);
+      ASSERT_EQ(cost.run.status, 0) << "signal " << cost.run.signal << ": " << cost.run.err;
+      EXPECT_TRUE(cost.run.out.ends_with("saved 0\n")) << cost.run.out;
+      EXPECT_GT(cost.memoryMb, 0);
+      EXPECT_LE(cost.memoryMb, kMemoryBudgetMb);
+      cpu[share] = cost.run.cpuSeconds;
+      std::string now = ReadFile(folder + "/registry.reg");
+      EXPECT_NE(now.find("\"weight\"=\"80\""), std::string::npos);
+      if (share == 4) {
+        const std::string& said = cost.run.err;
+        std::vector<std::string> aside;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+          std::string name = entry.path().filename().string();
+          if (name.rfind("registry.reg.unreadable-", 0) == 0) aside.push_back(name);
+        }
+        if (row.setAside.empty()) {
+          EXPECT_TRUE(aside.empty());
+          EXPECT_EQ(said, "");
+          EXPECT_GT(now.size(), text.size() / 2);  // the file was kept and saved into
+        } else {
+          ASSERT_EQ(aside.size(), 1u) << said;
+          EXPECT_TRUE(ReadFile(folder + "/" + aside[0]) == text);
+          EXPECT_NE(said.find(row.setAside), std::string::npos) << said;
+        }
+      }
+      std::filesystem::remove_all(config);
     }
-    std::string now = ReadFile(folder + "/registry.reg");
-    EXPECT_NE(now.find("\"weight\"=\"80\""), std::string::npos);
-    if (row.setAside.empty()) {
-      EXPECT_TRUE(aside.empty());
-      EXPECT_EQ(said, "");
-      EXPECT_GT(now.size(), row.text.size() / 2);  // the file was kept and saved into
-    } else {
-      ASSERT_EQ(aside.size(), 1u) << said;
-      EXPECT_TRUE(ReadFile(folder + "/" + aside[0]) == row.text);
-      EXPECT_NE(said.find(row.setAside), std::string::npos) << said;
-    }
-    std::filesystem::remove_all(config);
+    // Linear cost makes four times the file cost at most four times as
+    // much (less, with the start's own share); a cost growing with the
+    // square would make it sixteen. Both runs share the machine's load.
+    EXPECT_LE(cpu[4], 8 * cpu[1]) << "a quarter of the file: " << cpu[1] << " s CPU";
   }
 }
 
 // One burst of many new values and keys, committed at once: the batch is
-// applied to the text in one pass, not replayed value by value.
+// applied to the text in one pass, not replayed value by value, so four
+// times the burst costs at most about four times as much.
 TEST_F(RegistryCostTest, ABurstOfManyValuesCommitsInOnePass) {
-  testsupport::ScopedEnv config("XDG_CONFIG_HOME", root_);
   auto cpu = [] {
     rusage usage{};
     getrusage(RUSAGE_THREAD, &usage);
     auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
   };
-  double start = cpu();
-  constexpr int kKeys = 200, kEach = 100;
-  for (int k = 0; k < kKeys; ++k) {
-    std::u16string path = u"Software\\Burst\\k";
-    for (char c : std::to_string(k)) path += char16_t(c);
-    HKEY key = nullptr;
-    ASSERT_EQ(
-        RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, 0, nullptr, &key, nullptr),
-        ERROR_SUCCESS);
-    for (int v = 0; v < kEach; ++v) {
-      std::u16string name = u"v";
-      for (char c : std::to_string(v)) name += char16_t(c);
-      DWORD data = DWORD(k * kEach + v);
-      ASSERT_EQ(RegSetValueExW(key, name.c_str(), 0, REG_DWORD, reinterpret_cast<BYTE*>(&data), 4),
+  constexpr int kEach = 100;
+  // Each burst into a file of its own.
+  auto burst = [&](const std::string& under, int keys) {
+    testsupport::ScopedEnv config("XDG_CONFIG_HOME", root_ + "/" + std::to_string(keys));
+    double start = cpu();
+    for (int k = 0; k < keys; ++k) {
+      std::u16string path;
+      for (char c : under + "\\k" + std::to_string(k)) path += char16_t(c);
+      HKEY key = nullptr;
+      EXPECT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, 0, nullptr, &key,
+                                nullptr),
                 ERROR_SUCCESS);
+      for (int v = 0; v < kEach; ++v) {
+        std::u16string name = u"v";
+        for (char c : std::to_string(v)) name += char16_t(c);
+        DWORD data = DWORD(k * kEach + v);
+        EXPECT_EQ(
+            RegSetValueExW(key, name.c_str(), 0, REG_DWORD, reinterpret_cast<BYTE*>(&data), 4),
+            ERROR_SUCCESS);
+      }
+      RegCloseKey(key);
     }
-    RegCloseKey(key);
-  }
-  ASSERT_EQ(RegFlushKey(HKEY_CURRENT_USER), ERROR_SUCCESS);
-  double took = cpu() - start;
-  std::printf("%d values in %d keys written and committed: %.3f s CPU\n", kKeys * kEach, kKeys,
-              took);
-  EXPECT_LE(took, kCpuBudgetS);
-  std::string text = ReadFile(root_ + "/tipsograph/registry.reg");
+    EXPECT_EQ(RegFlushKey(HKEY_CURRENT_USER), ERROR_SUCCESS);
+    double took = cpu() - start;
+    std::printf("%d values in %d keys written and committed: %.3f s CPU\n", keys * kEach, keys,
+                took);
+    return took;
+  };
+  const double quarter = burst("Software\\Burst", 50);
+  const double whole = burst("Software\\Burst", 200);
+  EXPECT_LE(whole, 8 * quarter);
+  std::string text = ReadFile(root_ + "/200/tipsograph/registry.reg");
   EXPECT_NE(text.find("[HKEY_CURRENT_USER\\Software\\Burst\\k199]\n\"v0\"=dword:00004dbc\n"),
             std::string::npos);
 }

@@ -307,13 +307,28 @@ TEST_F(ExitSaveTest, TheExitSaveIsOneReplacementOfTheFile) {
   EXPECT_EQ(ReadFile(File()), LogText("new-log"));
 }
 
+// Whether process pid comes to wait for a file lock (the kernel lists a
+// waiter as "->" in /proc/locks) within a patience far beyond any start.
+bool WaitsForALock(pid_t pid) {
+  const std::string mark = " " + std::to_string(pid) + " ";
+  const auto deadline = Clock::now() + std::chrono::seconds(60);
+  while (Clock::now() < deadline) {
+    std::istringstream locks(ReadFile("/proc/locks"));
+    for (std::string line; std::getline(locks, line);) {
+      if (line.find("->") != std::string::npos && line.find(mark) != std::string::npos) return true;
+    }
+    usleep(1000);
+  }
+  return false;
+}
+
 // The helper's run of one command with the fixture's folders, as another
 // process of the user's.
 std::unique_ptr<Helper> StartCommand(const std::string& config,
                                      const std::vector<std::string>& arguments,
-                                     const std::string& errPath, const BeforeExec& before = {}) {
+                                     const std::string& errPath) {
   return std::make_unique<Helper>(arguments, std::vector<std::string>{"XDG_CONFIG_HOME=" + config},
-                                  errPath, before);
+                                  errPath);
 }
 
 // A save that a writer was killed in the middle of leaves its temporary
@@ -332,7 +347,7 @@ TEST_F(ExitSaveTest, AStartRemovesADeadWritersTemporaryUnderTheLock) {
   ASSERT_GE(lock, 0);
   ASSERT_EQ(flock(lock, LOCK_EX), 0);
   auto reader = StartCommand(config_, {"get", "nbmoment"}, ErrPath());
-  usleep(300000);
+  ASSERT_TRUE(WaitsForALock(reader->Pid())) << "the reader never waited for the lock";
   EXPECT_TRUE(std::filesystem::exists(dead)) << "removed while another writer held the lock";
   close(lock);
 
@@ -350,7 +365,9 @@ TEST_F(ExitSaveTest, AStartRemovesADeadWritersTemporaryUnderTheLock) {
 // user's: the save fails and says why, the file stays as it was.
 TEST_F(ExitSaveTest, AFileThisUserMayNotWriteIsNotReplaced) {
   if (geteuid() != 0) GTEST_SKIP() << "a file of another user's in a folder of ours needs root";
-  const uid_t user = 4242;  // a user with no account: nothing of theirs exists
+  // A user with no account and of this process alone: nothing of theirs
+  // exists, and the trees that run this test side by side never share one.
+  const uid_t user = uid_t(1u << 30) + uid_t(getpid());
   for (std::filesystem::path up = root_; up != up.parent_path(); up = up.parent_path()) {
     struct stat info {};
     if (stat(up.parent_path().c_str(), &info) != 0 || (info.st_mode & S_IXOTH) == 0)
@@ -358,11 +375,19 @@ TEST_F(ExitSaveTest, AFileThisUserMayNotWriteIsNotReplaced) {
   }
   PutOld(LogText("old-log"));
   ASSERT_EQ(chmod(File().c_str(), 0644), 0);  // root's, as PutOld made it
-  for (const std::string& folder : {root_, config_, Folder()})
+  // The user's own runtime and temporary folders, inside the test's: what
+  // the saver makes for itself stays there.
+  const std::string own = root_ + "/user";
+  ASSERT_EQ(mkdir(own.c_str(), 0700), 0);
+  for (const std::string& folder : {root_, config_, Folder(), own})
     ASSERT_EQ(chown(folder.c_str(), user, user), 0);
-  auto saver = StartCommand(config_, {"start-save"}, ErrPath(), [user] {
-    if (setgroups(0, nullptr) != 0 || setgid(user) != 0 || setuid(user) != 0) _exit(126);
-  });
+  auto saver = std::make_unique<Helper>(
+      std::vector<std::string>{"start-save"},
+      std::vector<std::string>{"XDG_CONFIG_HOME=" + config_, "XDG_RUNTIME_DIR=" + own,
+                               "TMPDIR=" + own},
+      ErrPath(), [user] {
+        if (setgroups(0, nullptr) != 0 || setgid(user) != 0 || setuid(user) != 0) _exit(126);
+      });
   EXPECT_EQ(saver->ReadLine(), std::to_string(kEntries));
   EXPECT_EQ(saver->ReadLine(), "saved " + std::to_string(ERROR_REGISTRY_IO_FAILED));
   int status = saver->Wait();

@@ -358,6 +358,9 @@ TEST_F(ReportCliTest, TheStoredLogIsTheOneTheProgramLoads) {
       }
     }
     app.reset();
+    // Its exit save reaches the file now, not at this process's end, when
+    // the test's folder is gone and the commit would make it again.
+    ASSERT_EQ(RegFlushKey(HKEY_CURRENT_USER), ERROR_SUCCESS);
     if (previous != nullptr) {
       setenv("XDG_CONFIG_HOME", restore.c_str(), 1);
     } else {

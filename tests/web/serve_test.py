@@ -237,12 +237,25 @@ class SilentClientTest(unittest.TestCase):
     def tearDownClass(cls):
         cls.scratch.cleanup()
 
-    def served_within_a_second(self, url, context=None):
-        start = time.monotonic()
+    def served(self, url, context=None):
         status, _, body = get(url, '/', context)
-        elapsed = time.monotonic() - start
         self.assertEqual((status, body), (200, INDEX))
-        self.assertLess(elapsed, 1.0, f'served in {elapsed:.2f} s')
+
+    def served_while_held(self, url, held, context=None):
+        """A real client is served while the silent ones in held are still
+        connected: the server did not wait for their timeout to serve it."""
+        self.served(url, context)
+        for client in held:
+            client.setblocking(False)
+            try:
+                data = client.recv(1, socket.MSG_PEEK)
+                self.fail(f'a silent client was closed or sent {data!r} before the real one was served')
+            except BlockingIOError:
+                pass  # still connected, nothing to read
+            except ConnectionResetError:
+                self.fail('a silent client was reset before the real one was served')
+            finally:
+                client.settimeout(PATIENCE)
 
     def assertClosedByTheServer(self, client, opened, timeout):
         """Waits for the server to close client, connected at opened: it
@@ -270,9 +283,14 @@ class SilentClientTest(unittest.TestCase):
                     for _ in range(CROWD):
                         crowd.append(socket.create_connection(('127.0.0.1', port_of(url)),
                                                               timeout=PATIENCE))
-                    # Accepted in turn, the real one comes after the whole crowd.
-                    self.served_within_a_second(url)
-                    self.served_within_a_second(url)
+                    # Accepted in turn, the real one comes after the whole crowd,
+                    # and is served long before the crowd's timeout; held to its
+                    # limit, the server drops the longest silent instead.
+                    for _ in range(2):
+                        if fixed_limit:
+                            self.served(url)
+                        else:
+                            self.served_while_held(url, crowd)
                     held = sum(1 for name in os.listdir(f'/proc/{server.pid}/fd'))
                     if fixed_limit:
                         self.assertLessEqual(held, SERVER_FILES)
@@ -291,7 +309,7 @@ class SilentClientTest(unittest.TestCase):
             # Half a request is as silent as none.
             client.sendall(b'GET / HTTP/1.0\r\n')
             self.assertClosedByTheServer(client, opened, 2)
-            self.served_within_a_second(url)
+            self.served(url)
         finally:
             stop_server(server)
 
@@ -305,22 +323,31 @@ class SilentClientTest(unittest.TestCase):
                         '/CN=localhost', '-addext', 'subjectAltName=IP:127.0.0.1',
                         '-keyout', key, '-out', cert],
                        check=True, capture_output=True, timeout=PATIENCE)
-        server, url = start_server(self.site, '--cert', cert, '--key', key, '--timeout', '3')
         context = ssl.create_default_context(cafile=cert)
-        try:
-            self.assertTrue(url.startswith('https://'))
-            opened = time.monotonic()
-            silent = socket.create_connection(('127.0.0.1', port_of(url)), timeout=PATIENCE)
-            # A TLS client that starts its handshake and stops.
-            stalled = socket.create_connection(('127.0.0.1', port_of(url)), timeout=PATIENCE)
-            stalled.sendall(b'\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03')
-            self.served_within_a_second(url, context)
-            self.assertClosedByTheServer(silent, opened, 3)
-            self.assertClosedByTheServer(stalled, opened, 3)
-            self.served_within_a_second(url, context)
-        finally:
-            stop_server(server)
-
+        # Served while the silent ones are held (their timeout far away),
+        # then, with a short timeout, each closed after it.
+        for timeout in (60, 3):
+            server, url = start_server(self.site, '--cert', cert, '--key', key,
+                                       '--timeout', str(timeout))
+            silent = stalled = None
+            try:
+                self.assertTrue(url.startswith('https://'))
+                opened = time.monotonic()
+                silent = socket.create_connection(('127.0.0.1', port_of(url)), timeout=PATIENCE)
+                # A TLS client that starts its handshake and stops.
+                stalled = socket.create_connection(('127.0.0.1', port_of(url)), timeout=PATIENCE)
+                stalled.sendall(b'\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03')
+                if timeout == 60:
+                    self.served_while_held(url, [silent, stalled], context)
+                else:
+                    self.assertClosedByTheServer(silent, opened, timeout)
+                    self.assertClosedByTheServer(stalled, opened, timeout)
+                    self.served(url, context)
+            finally:
+                for client in (silent, stalled):
+                    if client is not None:
+                        client.close()
+                stop_server(server)
 
 if __name__ == '__main__':
     unittest.main(verbosity=2)

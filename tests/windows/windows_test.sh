@@ -38,6 +38,10 @@ for tool in Xvfb xdpyinfo xdotool import convert identify iconv unzip python3 "$
   command -v "$tool" > /dev/null || { echo "skipped: $tool is not installed"; exit 77; }
 done
 export WINEDEBUG=-all
+# Wine's menu builder would copy the installer's Start menu entries into the
+# host's own menus (files in the home folder pointing at prefixes that are
+# gone once the tests end): off in every prefix the tests make.
+export WINEDLLOVERRIDES="winemenubuilder.exe=d"
 unset TIPSOGRAPH_SCALE
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tipsograph-windows.XXXXXX")
