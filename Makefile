@@ -88,14 +88,17 @@ deb: setup
 # the last lines say which passed and name each test that failed.
 TEST_TREES := plain asan tsan fuzz web-page web-app windows
 RESULTS := $(CURDIR)/build-results
-# What the tests and the tools they drive leave in the temporary folder (a
-# browser killed on purpose, a Wine prefix) goes with the suite's own
-# temporary folder; mode 0711, so that a test's throwaway user can enter
-# the folders of its own inside it.
+# The suite runs in a temporary folder of its own, which is also its user
+# folders' home: what the tests and the tools they drive leave there (a
+# browser killed on purpose and its crash reports, a Wine prefix's menu
+# entries) goes with it, and nothing reaches the user's own configuration.
+# Mode 0711, so that a test's throwaway user can enter its folders there.
+SUITE_HOME = TMPDIR=$$tmp XDG_CONFIG_HOME=$$tmp/config XDG_DATA_HOME=$$tmp/data \
+	XDG_CACHE_HOME=$$tmp/cache XDG_STATE_HOME=$$tmp/state
 test: setup
 	@rm -rf $(RESULTS)
 	+@tmp=$$(mktemp -d "$${TMPDIR:-/tmp}/tipsograph-suite.XXXXXX") && chmod 0711 "$$tmp" && \
-	  { TMPDIR=$$tmp $(MAKE) -k -j $(JOBS) --output-sync=recurse $(addprefix test-,$(TEST_TREES)); \
+	  { $(SUITE_HOME) $(MAKE) -k -j $(JOBS) --output-sync=recurse $(addprefix test-,$(TEST_TREES)); \
 	    rm -rf "$$tmp"; }; true
 	@bash tests/summary.sh $(RESULTS) $(TEST_TREES)
 
