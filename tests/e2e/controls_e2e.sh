@@ -36,7 +36,7 @@ session() {
   wid=$(e2e_window) || fail "no window appeared in run $1"
   scale=$(e2e_scale "$wid")
   [ "$scale" -ge 1 ] || fail "window narrower than the panel"
-  sleep 0.5
+  e2e_first_frame "$wid" || fail "no frame on the screen in run $1"
   "$2"
   sleep 0.3
   kill -0 "$app_pid" 2> /dev/null || fail "the program ended during run $1"

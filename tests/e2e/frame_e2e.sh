@@ -15,7 +15,7 @@ e2e_start
 # A first start on an empty store, ended with the close button.
 e2e_launch 1
 wid=$(e2e_window) || fail "no window appeared"
-sleep 0.5
+e2e_first_frame "$wid" || fail "no frame on the screen"
 kill -0 "$app_pid" 2> /dev/null || fail "the program ended by itself"
 "$closer" "$wid" || fail "could not press the close button"
 e2e_wait_status "$app_pid" || fail "the close button did not end the program"

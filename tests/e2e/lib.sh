@@ -65,6 +65,18 @@ e2e_window() {
   return 1
 }
 
+# Waits until window $1 shows the program's first frame (anything but
+# black), up to a minute: only a hang takes that long.
+e2e_first_frame() {
+  for _ in $(seq 600); do
+    import -window "$1" "$work/first-frame.png" 2> /dev/null &&
+      [ "$(convert "$work/first-frame.png" -format '%[fx:maxima.r+maxima.g+maxima.b > 0 ? 1 : 0]' \
+        info:)" = 1 ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
 e2e_window_count() {
   xdotool search --onlyvisible --name '^Tipsograph$' 2> /dev/null | wc -l
 }

@@ -26,21 +26,19 @@ row_delete() { echo "5 $((248 + 9 * $1))"; }
 tap() { e2e_tap "$wid" "$scale" $1; }
 
 shots=0
-# Takes a screenshot once the last tap has been drawn: nothing on the
-# screen moves by itself, so two equal shots in a row are the settled
-# frame. Its file is in $shot.
-shoot() {
-  shots=$((shots + 1))
-  shot="$work/shot$shots.png"
-  local previous="" now
-  for _ in $(seq 50); do
-    sleep 0.1
+# Takes screenshots until the command after it succeeds on the latest
+# (whose file is in $shot): the frame the last taps lead to is on the
+# screen, however long the machine takes to show it. A minute at most:
+# only a hang takes that long.
+shoot_until() {
+  for _ in $(seq 600); do
+    shots=$((shots + 1))
+    shot="$work/shot$shots.png"
     e2e_shot "$wid" "$shot"
-    now=$(e2e_region "$shot" "$scale" 0 0 240 320)
-    [ "$now" = "$previous" ] && return 0
-    previous=$now
+    "$@" && return 0
+    sleep 0.1
   done
-  fail "the screen did not settle"
+  fail_shot "the screen never showed what the taps lead to ($*)"
 }
 
 # Fails, keeping the screenshot at hand beside the test's output.
@@ -48,6 +46,11 @@ fail_shot() {
   local kept="${E2E_OUTPUT_DIR:-$PWD}/render_e2e_failed.png"
   cp "$shot" "$kept" 2> /dev/null || kept="(not kept)"
   fail "$* (screenshot: $kept)"
+}
+
+pixel_is() {
+  local want=$1 x=$2 y=$3
+  e2e_near "$(e2e_pixel "$shot" "$scale" "$x" "$y")" "$want" 4
 }
 
 expect_pixel() {
@@ -58,15 +61,16 @@ expect_pixel() {
 
 # The list row k: the delete and edit icons at x 1 to 16, y 244 + 9k to
 # 251 + 9k, on the black list area.
-expect_rows() {
+rows_are() {
   local count=$1
   for k in 0 1 2 3 4; do
     if [ "$k" -lt "$count" ]; then
-      e2e_black "$shot" "$scale" 1 $((244 + 9 * k)) 16 8 && fail_shot "no icons on list row $k"
+      e2e_black "$shot" "$scale" 1 $((244 + 9 * k)) 16 8 && return 1
     else
-      e2e_black "$shot" "$scale" 1 $((244 + 9 * k)) 16 8 || fail_shot "icons on list row $k of $count"
+      e2e_black "$shot" "$scale" 1 $((244 + 9 * k)) 16 8 || return 1
     fi
   done
+  return 0
 }
 
 # Succeeds when row y of the chart (x 20 to 219) holds colour $2.
@@ -85,44 +89,40 @@ e2e_launch 1
 wid=$(e2e_window) || fail "no window appeared"
 scale=$(e2e_scale "$wid")
 [ "$scale" -ge 1 ] || fail "window narrower than the panel"
-sleep 0.5
 
 # First start, the default drink (12:15, 20 g): its peak stays under the
 # limit, so no band and an all-white curve whose highest point is at
 # (56, 24); the floor line and the lines of 0.1 and 0.2 g/L in grey.
-shoot
-expect_pixel "$white" 56 24 "the curve's highest point"
+shoot_until pixel_is "$white" 56 24
 for x in 40 100 219; do expect_pixel "$grey" "$x" 224 "the floor line"; done
 expect_pixel "$grey" 150 158 "the 0.1 g/L line"
 expect_pixel "$grey" 150 91 "the 0.2 g/L line"
 expect_pixel "$grey" 188 200 "a dot of the hour line"
 expect_pixel "$black" 188 201 "between the dots of the hour line"
 row_has 24 "$red" && fail_shot "a band for the default drink"
-expect_rows 1
+rows_are 1 || fail_shot "not one list row for the default drink"
 first_chart=$(chart)
 first_time=$(editor_time)
+time_is() { [ "$(editor_time)" = "$1" ]; }
+time_is_not() { [ "$(editor_time)" != "$1" ]; }
 
 # The time arrows change the editor's time and nothing of the chart; up
 # then down is the same text again.
 tap "$time_up"
-shoot
-[ "$(editor_time)" != "$first_time" ] || fail_shot "the editor's time did not change"
+shoot_until time_is_not "$first_time"
 [ "$(chart)" = "$first_chart" ] || fail_shot "the time arrow changed the chart"
 tap "$time_down"
-shoot
-[ "$(editor_time)" = "$first_time" ] || fail_shot "up and down did not give the same time"
+shoot_until time_is "$first_time"
 
 # Three more drinks of 10 g, 15 minutes apart, take the peak over the
 # limit: the band covers row 24 of the chart, where the curve above the
 # limit is black, and the list shows four rows.
 tap "$add"
-shoot
-expect_rows 2
+shoot_until rows_are 2
 [ "$(chart)" != "$first_chart" ] || fail_shot "the chart did not change after an add"
 tap "$add"
 tap "$add"
-shoot
-expect_rows 4
+shoot_until rows_are 4
 for x in 150 200 218; do expect_pixel "$red" "$x" 24 "the band"; done
 row_has 24 "$black" || fail_shot "no black curve on the band"
 row_has 24 "$white" && fail_shot "a white curve above the limit"
@@ -131,8 +131,7 @@ row_has 24 "$white" && fail_shot "a white curve above the limit"
 tap "$(row_delete 1)"
 tap "$(row_delete 1)"
 tap "$(row_delete 1)"
-shoot
-expect_rows 1
+shoot_until rows_are 1
 [ "$(chart)" = "$first_chart" ] || fail_shot "not the first chart after the deletes"
 
 "$closer" "$wid" || fail "could not press the close button"

@@ -53,7 +53,7 @@ unset TIPSOGRAPH_HOST
 read_lines=0
 expect_line() {
   local want=$1
-  for _ in $(seq 100); do
+  for _ in $(seq 600); do
     local got
     got=$(sed -n "$((read_lines + 1))p" "$out")
     if [ -n "$got" ]; then
@@ -71,7 +71,8 @@ pixel() {  # file x y -> r,g,b
 }
 
 # Within 2 a channel: the renderer may widen 5-6-5 to 8 bits its own way.
-expect_pixel() {  # file x y r,g,b
+# Says what differs on stdout, and fails, when pixel x,y of file is not r,g,b.
+pixel_is() {  # file x y r,g,b
   local got
   got=$(pixel "$1" "$2" "$3")
   local -a g w
@@ -79,8 +80,29 @@ expect_pixel() {  # file x y r,g,b
   IFS=, read -r -a w <<< "$4"
   for i in 0 1 2; do
     local d=$((g[i] - w[i]))
-    [ "${d#-}" -le 2 ] || fail "pixel $2,$3 of the window is $got, expected $4"
+    [ "${d#-}" -le 2 ] || { echo "pixel $2,$3 of the window is $got, expected $4"; return 1; }
   done
+}
+
+# Takes screenshots of window $1 into $2 until each "x y r,g,b" after them
+# is on it: the frame asked for is on the screen, however long the machine
+# takes to show it (a minute at most: only a hang takes that long).
+expect_pixels() {  # wid file x y r,g,b [x y r,g,b ...]
+  local wid=$1 file=$2 said="no screenshot"
+  shift 2
+  for _ in $(seq 600); do
+    if import -window "$wid" "$file" 2> /dev/null; then
+      local -a points=("$@")
+      local i
+      said=""
+      for ((i = 0; i < ${#points[@]}; i += 3)); do
+        said=$(pixel_is "$file" "${points[i]}" "${points[i + 1]}" "${points[i + 2]}") || break
+      done
+      [ -z "$said" ] && return 0
+    fi
+    sleep 0.1
+  done
+  fail "$said"
 }
 
 # Clicks the panel pixel px,py at window offset ox,oy and scale s.
@@ -99,7 +121,7 @@ for attempt in 1 2 3; do
   read_lines=0
   "$probe" box > "$out" 2> "$out.err" &
   probe_pid=$!
-  for _ in $(seq 100); do
+  for _ in $(seq 600); do
     # xdotool does not see the box's name; xwininfo does.
     bid=$(xwininfo -root -tree | sed -n 's/^ *\(0x[0-9a-f]*\) "Probe box".*/\1/p' | head -1)
     [ -n "$bid" ] && break
@@ -112,8 +134,15 @@ for attempt in 1 2 3; do
   probe_pid=""
 done
 [ -n "$bid" ] || fail "no message box appeared"
-sleep 0.3
-xdotool mousemove --window "$bid" 10 10 key Return
+# A key that comes before the box takes keys is lost: Return is pressed
+# again until the probe says that the box closed.
+for _ in $(seq 120); do
+  xdotool mousemove --window "$bid" 10 10 key Return 2> /dev/null
+  for _ in $(seq 5); do
+    [ -n "$(sed -n "$((read_lines + 1))p" "$out")" ] && break 2
+    sleep 0.1
+  done
+done
 expect_line "box closed"
 wait "$probe_pid" || fail "the box probe failed"
 probe_pid=""
@@ -139,15 +168,14 @@ for scale in 1 2 3; do
   geometry=$(xdotool getwindowgeometry "$wid" | sed -n 's/.*Geometry: //p')
   [ "$geometry" = "$((240 * scale))x$((320 * scale))" ] || fail "window is $geometry"
 
-  sleep 0.3
   shot="$work/shot.$scale.png"
-  import -window "$wid" "$shot" || fail "no screenshot"
-  expect_pixel "$shot" $((10 * scale)) $((10 * scale)) $red
-  expect_pixel "$shot" $((119 * scale)) $((149 * scale)) $red
-  expect_pixel "$shot" $((100 * scale)) $((150 * scale)) $green
-  expect_pixel "$shot" $((120 * scale - 1)) $((170 * scale - 1)) $green
-  expect_pixel "$shot" $((120 * scale)) $((160 * scale)) $blue
-  expect_pixel "$shot" $((240 * scale - 1)) $((320 * scale - 1)) $blue
+  expect_pixels "$wid" "$shot" \
+    $((10 * scale)) $((10 * scale)) $red \
+    $((119 * scale)) $((149 * scale)) $red \
+    $((100 * scale)) $((150 * scale)) $green \
+    $((120 * scale - 1)) $((170 * scale - 1)) $green \
+    $((120 * scale)) $((160 * scale)) $blue \
+    $((240 * scale - 1)) $((320 * scale - 1)) $blue
 
   for point in "0 0" "10 20" "239 319" "119 150" "120 150"; do
     click_panel "$scale" $point 0 0
@@ -160,12 +188,7 @@ for scale in 1 2 3; do
   if [ "$scale" = 2 ]; then
     # Larger than the panel at 2x but not at 3x: letterboxed at 2x, centred.
     xdotool windowsize "$wid" 600 700
-    sleep 0.5
-    import -window "$wid" "$shot" || fail "no screenshot"
-    expect_pixel "$shot" 59 100 $black
-    expect_pixel "$shot" 60 30 $red
-    expect_pixel "$shot" 539 669 $blue
-    expect_pixel "$shot" 540 669 $black
+    expect_pixels "$wid" "$shot" 59 100 $black 60 30 $red 539 669 $blue 540 669 $black
     # A click on the letterbox is no touch: the next event is the panel's.
     xdotool mousemove --window "$wid" 30 5 click 1
     click_panel 2 10 20 60 30
@@ -180,7 +203,7 @@ for scale in 1 2 3; do
     expect_line "keydown 27 0"
     expect_line "keyup 27 0"
   fi
-  for _ in $(seq 50); do kill -0 "$probe_pid" 2> /dev/null || break; sleep 0.1; done
+  for _ in $(seq 600); do kill -0 "$probe_pid" 2> /dev/null || break; sleep 0.1; done
   wait "$probe_pid"
   status=$?
   probe_pid=""

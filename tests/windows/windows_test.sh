@@ -103,7 +103,7 @@ launch() {
   app_pid=$!
   scale=${1:-2}
   wid=""
-  for _ in $(seq 200); do
+  for _ in $(seq 1200); do
     wid=$(xdotool search --onlyvisible --name '^Tipsograph$' 2> /dev/null | head -n 1)
     [ -n "$wid" ] && return 0
     kill -0 "$app_pid" 2> /dev/null || fail "the program ended before its window appeared"
@@ -133,7 +133,8 @@ headless() {
     fail "the headless screenshot failed"
 }
 
-# Waits up to 5 s for the window to show the headless host's picture $2,
+# Waits up to a minute (only a hang takes that long) for the window to show
+# the headless host's picture $2,
 # compared in 5-6-5 (with $3, the window's picture cropped to that
 # geometry first); the last picture taken is $shot. On a difference both
 # pictures are kept beside the test's output.
@@ -144,7 +145,7 @@ expect_frame() {
   shot=$case_dir/wine$shots.png
   panel=$shot
   [ -n "$crop" ] && panel=$case_dir/wine$shots-panel.png
-  for _ in $(seq 50); do
+  for _ in $(seq 600); do
     sleep 0.1
     import -window "$wid" "$shot" 2> /dev/null || continue
     [ -n "$crop" ] && { convert "$shot" -crop "$crop" +repage "$panel" || continue; }
@@ -156,9 +157,9 @@ expect_frame() {
   fail "$what: not the headless frame: $said (pictures: $kept-*.png)"
 }
 
-# Waits up to 20 s for the program to end and checks its exit status.
+# Waits up to a minute for the program to end and checks its exit status.
 ended() {
-  for _ in $(seq 400); do
+  for _ in $(seq 1200); do
     kill -0 "$app_pid" 2> /dev/null || break
     sleep 0.05
   done
@@ -353,7 +354,7 @@ case_installer() {
   TIPSOGRAPH_SCALE=1 "$wine" "$target" > "$case_dir/app.log" 2>&1 &
   app_pid=$!
   scale=1
-  for _ in $(seq 200); do
+  for _ in $(seq 1200); do
     wid=$(xdotool search --onlyvisible --name '^Tipsograph$' 2> /dev/null | head -n 1)
     [ -n "$wid" ] && break
     sleep 0.05
@@ -372,7 +373,7 @@ case_installer() {
   # returns at once: wait for its work to be done.
   "$wine" "${folder[0]}/uninstall.exe" /S > "$case_dir/uninstall.log" 2>&1 ||
     fail "the uninstaller failed"
-  for _ in $(seq 200); do
+  for _ in $(seq 600); do
     [ -e "${folder[0]}" ] || [ -e "$lnk" ] || break
     sleep 0.1
   done
