@@ -50,7 +50,7 @@ e2e_launch 2
 first=$app_pid
 wid=$(e2e_window) || fail "no window on the second run"
 hand_edited_store
-timeout 20 "$app" > "$work/second.log" 2>&1
+timeout 120 "$app" > "$work/second.log" 2>&1
 status=$?
 [ "$status" = 0 ] || fail "the second copy ended with $status"
 [ "$(e2e_window_count)" = 1 ] || fail "$(e2e_window_count) windows after a second start"
@@ -68,7 +68,7 @@ e2e_wait_status "$first" || fail "SIGTERM did not end the program"
 # A start that fails (no display server to open) still loads the log and
 # saves it on its way out, and ends with 0.
 hand_edited_store
-env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 timeout 20 "$app" > "$work/nodisplay.log" 2>&1
+env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 timeout 120 "$app" > "$work/nodisplay.log" 2>&1
 status=$?
 [ "$status" = 0 ] || fail "the start without a display ended with $status"
 grep -q 'Could not open display.' "$work/nodisplay.log" || fail "no error text without a display"

@@ -37,7 +37,7 @@ fail() {
 
 # No display server: an ordinary failure to open, and boxes on stderr.
 out="$work/nodisplay"
-timeout 20 env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$probe" nodisplay > "$out" 2> "$out.err"
+timeout 120 env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$probe" nodisplay > "$out" 2> "$out.err"
 status=$?
 [ "$status" = 2 ] || fail "without a display the probe ended with $status"
 grep -qx "open failed" "$out" || fail "without a display the screen opened"

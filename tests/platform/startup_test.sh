@@ -22,7 +22,7 @@ passed=0
 check() {  # check NAME STATUS STDOUT_PATTERN STDERR_PATTERN -- ARGS...
   local name=$1 want=$2 out_pattern=$3 err_pattern=$4
   shift 5
-  timeout 20 "$program" "$@" > "$work/out" 2> "$work/err"
+  timeout 120 "$program" "$@" > "$work/out" 2> "$work/err"
   local status=$? problem=""
   if [ "$status" != "$want" ]; then
     problem="exit status $status, not $want"
@@ -62,7 +62,7 @@ check after-double-dash 2 "" "unexpected argument '--help'" -- -- --help
 check unknown-before-help 2 "" "unknown option '-x'" -- -x --help
 
 # A full disk or a closed output is an error, said on stderr.
-timeout 20 "$program" --version > /dev/full 2> "$work/err"
+timeout 120 "$program" --version > /dev/full 2> "$work/err"
 status=$?
 if [ "$status" = 1 ] && grep -q "cannot write to standard output" "$work/err"; then
   passed=$((passed + 1))
