@@ -1,18 +1,20 @@
 // Who else sees the drink log: the log as it was loaded, once, before the
 // first frame; the frame's copy of the log, every frame, handed over once
-// the lock is let go; and the log as the program ends. The device's program
-// has nobody to tell (LogWatchNone.cpp); a program built for another host
-// links its own watcher in place of that one. WatchLog runs on the render
-// thread (and once more as the program ends) and must be cheap: it may not
-// keep the frame waiting.
+// the lock is let go; and the log as the program ends. The program's own
+// watcher keeps the settings store in step with it (LogWatchStore.cpp); a
+// form of the program with more to tell (the web page) links its own
+// watcher in place of that one, and a test that needs the exit save alone
+// links LogWatchNone.cpp. WatchLog runs on the render thread (and once more
+// as the program ends) and must be cheap: it may not keep the frame waiting.
 #ifndef TIPSOGRAPH_ESTIMATOR_LOGWATCH_H
 #define TIPSOGRAPH_ESTIMATOR_LOGWATCH_H
 
 #include "estimator/TipsographApp.h"
 
-// The log just loaded from the settings store. A watcher may set the
-// panel's next drink to values it kept from an earlier run; the device's
-// leaves the log as loaded.
+// The live log, just loaded from the settings store; it lives as long as
+// the application object. A watcher may set the panel's next drink to
+// values it kept from an earlier run; the program's own leaves the log as
+// loaded.
 void StartWatching(DrinkLog* log);
 
 void WatchLog(const DrinkLog& log);

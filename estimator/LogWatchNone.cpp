@@ -1,5 +1,7 @@
-// The device's watcher of the drink log: nobody. Alone in its file, so that
-// a program that links a watcher of its own never pulls this one in.
+// A watcher of the drink log that does nothing: the program as it was
+// before it kept its store as the log changes, saving at its end alone.
+// Alone in its file and outside the estimator's library, so that only a
+// test that asks for it links it.
 #include "estimator/LogWatch.h"
 
 void StartWatching(DrinkLog*) {}

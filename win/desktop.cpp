@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cwchar>
 
+#include "session_end.h"
+
 namespace tipsograph_win {
 namespace {
 
@@ -110,10 +112,12 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR title, DWORD styl
   }
   HWND window = ::CreateWindowExW(exStyle, className, title, style, x, y, width, height, parent,
                                   menu, instance, parameter);
-  // The client area is exactly the device screen, whatever the frame.
+  // The client area is exactly the device screen, whatever the frame; the
+  // window answers the end of the user's session.
   if (window != nullptr && IsDeviceTopLevel(style, parent)) {
     const int scale = DeviceScale();
     SizeClientArea(window, kPanelWidth * scale, kPanelHeight * scale, TRUE);
+    AnswerSessionEnd(window);
   }
   return window;
 }

@@ -1,7 +1,12 @@
 // The desktop's entry point: the program's handheld WinMain, given the
-// command line as wide text as on the device.
+// command line as wide text as on the device; the log it keeps is written
+// once more as the user's session ends under it.
 #include <windows.h>
 
+#include "estimator/LogKeeper.h"
+#include "session_end.h"
+
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE previous, LPWSTR commandLine, int show) {
+  tipsograph_win::SetSessionEndSave(KeepLiveLog);
   return TipsographDeviceWinMain(instance, previous, commandLine, show);
 }

@@ -18,6 +18,11 @@
 //                  GIF with these sizes in bytes, and a manifest that makes
 //                  it per-monitor DPI aware
 //   shortcut LNK   prints the program a shortcut starts
+//   endsession X,Y...
+//                  taps the panel points in order (sent, so each is handled
+//                  before the next message), then ends the user's session
+//                  as Windows does: asks, tells it that it ends, and ends
+//                  the process the moment the window has answered
 #include <windows.h>
 #include <shlobj.h>
 
@@ -152,6 +157,34 @@ int Shortcut(const wchar_t* path) {
   return 0;
 }
 
+// Each point is handled before SendMessageW returns: the last tap may
+// still wait for its frame when the session ends.
+int EndSession(HWND window, wchar_t** points, int count) {
+  RECT client = {};
+  GetClientRect(window, &client);
+  const int scale = client.right / 240;
+  if (scale < 1) return Fail("the client area is narrower than the panel");
+  for (int i = 0; i < count; ++i) {
+    wchar_t* comma = std::wcschr(points[i], L',');
+    if (comma == nullptr) return Fail("a point is not X,Y");
+    const int x = _wtoi(points[i]) * scale + scale / 2;
+    const int y = _wtoi(comma + 1) * scale + scale / 2;
+    SendMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+    SendMessageW(window, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+  }
+  DWORD id = 0;
+  GetWindowThreadProcessId(window, &id);
+  HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id);
+  if (process == nullptr) return Fail("cannot open the program's process");
+  const LRESULT agreed = SendMessageW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF);
+  SendMessageW(window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+  TerminateProcess(process, 1);
+  WaitForSingleObject(process, INFINITE);
+  CloseHandle(process);
+  std::printf("the session may end: %s\n", agreed ? "yes" : "no");
+  return agreed ? 0 : Fail("the program would not let the session end");
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -191,6 +224,7 @@ int wmain(int argc, wchar_t** argv) {
     std::printf("client %ldx%ld\n", client.right, client.bottom);
     return client.right == width && client.bottom == height ? 0 : Fail("not resized");
   }
+  if (command == L"endsession") return EndSession(window, argv + 2, argc - 2);
   if (command == L"close") {
     return PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0) ? 0 : Fail("could not post");
   }

@@ -14,6 +14,12 @@
 #   calls     the header set's desktop calls, called as the program calls
 #             them;
 #   gdi       the kit's GDI output in a window of its own;
+#   kill      the values of the taps reach the registry as they are made:
+#             all of Wine ended (wineserver -k) once they are there, the
+#             registry holds what the Linux program stores for those taps;
+#   endsession  taps, then the user's session ends (the program is asked,
+#             told, and ended the moment it has answered): it agrees, and
+#             the registry holds every tap, the last among them;
 #   load-*    hand-edited registry values load as on Linux: the same frame,
 #             and the same values stored again at the end;
 #   resources the executable holds the icon, the images and the DPI manifest;
@@ -259,6 +265,47 @@ case_desktop() {
   same_values "$case_dir/config/tipsograph/registry.reg"
 }
 
+# Waits up to a minute (only a hang takes that long) for Wine's registry to
+# hold the values of the Linux registry file $1.
+await_values() {
+  local want
+  want=$(linux_values "$1")
+  for _ in $(seq 600); do
+    [ "$(wine_values)" = "$want" ] && return 0
+    sleep 0.1
+  done
+  same_values "$1"
+}
+
+case_kill() {
+  case_start kill
+  local taps=("$add" "$time_up" "$meal" "$add" "$grams_up" "$add" "$weight_up" "$female")
+  mkdir -p "$case_dir/config"
+  headless "$case_dir/linux0.png" 1
+  CONFIG=$case_dir/config headless "$case_dir/linux.png" 1 "${taps[@]}"
+  launch 1
+  expect_frame "the first frame" "$case_dir/linux0.png"
+  tap "${taps[@]}"
+  await_values "$case_dir/config/tipsograph/registry.reg"
+  "$wineserver" -k
+  wait "$app_pid"
+  # Read afresh from the profile's files by a new Wine.
+  same_values "$case_dir/config/tipsograph/registry.reg"
+}
+
+case_endsession() {
+  case_start endsession
+  local taps=("$add" "$time_up" "$add" "$weight_up" "$female" "$add")
+  mkdir -p "$case_dir/config"
+  headless "$case_dir/linux0.png" 1
+  CONFIG=$case_dir/config headless "$case_dir/linux.png" 1 "${taps[@]}"
+  launch 1
+  expect_frame "the first frame" "$case_dir/linux0.png"
+  probe endsession "${taps[@]}"
+  wait "$app_pid"
+  same_values "$case_dir/config/tipsograph/registry.reg"
+}
+
 case_gdi() {
   case_start gdi
   "$wine" "$win/windows_gdi_output_test.exe" > "$case_dir/gdi.out" 2>&1 ||
@@ -418,6 +465,8 @@ run frames case_frames
 run desktop case_desktop
 run calls case_calls
 run gdi case_gdi
+run kill case_kill
+run endsession case_endsession
 run imports case_imports
 run resources case_resources
 run zip case_zip

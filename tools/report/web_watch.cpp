@@ -14,23 +14,11 @@
 #include <string>
 
 #include "ReportFormat.h"
+#include "estimator/LogKeeper.h"
 #include "estimator/LogWatch.h"
 #include "estimator/Report.h"
 
 namespace {
-
-bool SameDrinks(const DrinkLog& a, const DrinkLog& b) {
-  if (a.drinkCount != b.drinkCount) return false;
-  const int32_t count = std::clamp<int32_t>(a.drinkCount, 0, kMaxDrinks);
-  return std::equal(a.drinks, a.drinks + count, b.drinks, [](const DrinkEntry& x, const DrinkEntry& y) {
-    return x.timeMinutes == y.timeMinutes && x.grams == y.grams && x.withMeal == y.withMeal;
-  });
-}
-
-// Whether two logs are stored alike: the person and the drinks in the list.
-bool SameStored(const DrinkLog& a, const DrinkLog& b) {
-  return a.sex == b.sex && a.weightKg == b.weightKg && SameDrinks(a, b);
-}
 
 // Whether two logs give the same report: what is stored, and the limit.
 // The panel's next drink is not in it.
@@ -65,7 +53,7 @@ std::mutex g_lock;
 bool g_told = false;
 DrinkLog g_last{};   // the log of the line and the numbers shown
 bool g_kept = false;
-DrinkLog g_saved{};  // the log as the store and the page's storage hold it
+DrinkLog g_saved{};  // the log as the page's storage holds it
 
 }  // namespace
 
@@ -78,6 +66,7 @@ void StartWatching(DrinkLog* log) {
     log->editGrams = grams;
     log->editWithMeal = meal;
   }
+  KeepLogFrom(log);
   std::lock_guard<std::mutex> hold(g_lock);
   g_kept = true;
   g_saved = *log;
@@ -90,7 +79,7 @@ void WatchLog(const DrinkLog& log) {
     g_kept = true;
     g_saved = log;
   }
-  if (!SameStored(log, g_saved)) SaveDrinkLog(log);
+  KeepLog(log);
   if (!SamePanel(log, g_saved)) platform::web::KeepPanel(log.editTime, log.editGrams, log.editWithMeal);
   g_saved = log;
   const bool sameReport = g_told && SameReport(log, g_last);

@@ -6,6 +6,7 @@
 
 #include <platform/headless.h>
 #include <platform/resources.h>
+#include <platform/signals.h>
 #include <stdlib.h>
 
 #include <atomic>
@@ -40,26 +41,33 @@ bool WaitForFrameAfter(uint64_t seen, const std::atomic<bool>& runEnded,
   return false;
 }
 
+// Says why the run has no picture: the program ended (a signal closed it),
+// or it stopped presenting frames, as what.
+int NoPicture(const char* tool, const std::atomic<bool>& runEnded, const char* what) {
+  std::fprintf(stderr, "%s: %s\n", tool,
+               runEnded ? "the program ended before its picture was taken" : what);
+  return 1;
+}
+
 // The driver: taps once the program shows its screen, then waits for the
 // frame to save. Returns the tool's exit code.
 int Drive(const ShotRequest& request, const char* tool, const std::atomic<bool>& runEnded) {
   auto deadline = std::chrono::steady_clock::now() + kPatience;
   if (!WaitForFrameAfter(0, runEnded, deadline)) {
-    std::fprintf(stderr, "%s: the program presented no frame\n", tool);
-    return 1;
+    return NoPicture(tool, runEnded, "the program presented no frame");
   }
   for (const POINT& tap : request.taps) {
     uint64_t seen = headless::FrameCount();
     headless::Tap(int(tap.x), int(tap.y));
     if (!WaitForFrameAfter(seen + kFramesAfterTap - 1, runEnded, deadline)) {
-      std::fprintf(stderr, "%s: no frame after the tap at %ld,%ld\n", tool, long(tap.x),
-                   long(tap.y));
-      return 1;
+      char what[64];
+      std::snprintf(what, sizeof what, "no frame after the tap at %ld,%ld", long(tap.x),
+                    long(tap.y));
+      return NoPicture(tool, runEnded, what);
     }
   }
   if (request.taps.empty() && !WaitForFrameAfter(kFramesAfterTap - 1, runEnded, deadline)) {
-    std::fprintf(stderr, "%s: the program stopped presenting frames\n", tool);
-    return 1;
+    return NoPicture(tool, runEnded, "the program stopped presenting frames");
   }
   std::string why;
   if (!headless::WritePng(request.output, request.scale, &why)) {
@@ -93,6 +101,10 @@ void ShowLog(CTipsographApp& app, const DrinkLog& log) {
 }  // namespace
 
 int TakeShot(const ShotRequest& request, const char* tool) {
+  // SIGINT, SIGTERM and SIGHUP end the program the normal way, as they end
+  // the program itself, and the run below then removes its folder: from
+  // before the folder exists.
+  platform::signals::Install();
   // The program's state goes into a folder of our own, and a copy of the
   // program running on this desktop is not found by the single-instance
   // check.
@@ -101,10 +113,21 @@ int TakeShot(const ShotRequest& request, const char* tool) {
     std::fprintf(stderr, "%s: could not make a temporary folder\n", tool);
     return 1;
   }
-  std::string config = request.config.empty() ? scratch + "/config" : request.config;
+  std::error_code error;
+  auto cannotMake = [&](const std::string& folder) {
+    std::fprintf(stderr, "%s: could not make the folder %s: %s\n", tool, folder.c_str(),
+                 error.message().c_str());
+    std::filesystem::remove_all(scratch, error);
+    return 1;
+  };
+  // The store's folder is made absolute from the working folder: the
+  // platform ignores a relative one and would take the user's own store.
+  std::string config = scratch + "/config";
+  if (!request.config.empty()) config = std::filesystem::absolute(request.config, error).string();
+  if (!error) std::filesystem::create_directories(config, error);
+  if (error) return cannotMake(request.config.empty() ? config : request.config);
   std::string runtime = scratch + "/run";
-  std::filesystem::create_directories(config);
-  std::filesystem::create_directory(runtime);
+  if (!std::filesystem::create_directory(runtime, error) || error) return cannotMake(runtime);
   setenv("XDG_CONFIG_HOME", config.c_str(), 1);
   setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
 

@@ -16,8 +16,9 @@ struct ShotRequest {
   int scale = 1;       // 1 to 16
   std::vector<POINT> taps;
   // The folder to use as XDG_CONFIG_HOME (its registry file is read at
-  // start and written at the end, as the program does); empty: a private
-  // temporary one, so that the run is a first start.
+  // start and written as the program writes it), a relative one from the
+  // working folder; empty: a private temporary one, so that the run is a
+  // first start.
   std::string config;
   // When set, the log the application shows, in place of the one it loaded.
   const DrinkLog* log = nullptr;
@@ -25,7 +26,9 @@ struct ShotRequest {
 
 // Runs the application once for the picture. Returns 0, or 1 after a line
 // on stderr that begins with tool. Call once per process: it selects the
-// headless screen and sets the configuration and runtime folders.
+// headless screen, sets the configuration and runtime folders, and from
+// then on SIGINT, SIGTERM and SIGHUP end the run the normal way, its
+// temporary folder removed.
 int TakeShot(const ShotRequest& request, const char* tool);
 
 #endif

@@ -5,7 +5,8 @@
 // PNG, scaled N times (default 1). The application keeps its
 // settings in a private temporary folder, so every run is a first start,
 // unless --config names the folder to use as XDG_CONFIG_HOME (its registry
-// file is read at start and written at the end, as the program does).
+// file is read at start and written as the program writes it; a relative
+// folder is taken from the working folder).
 #include <windows.h>
 
 #include <cerrno>

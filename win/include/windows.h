@@ -75,7 +75,9 @@ inline size_t TipsographDeviceWcstombs(char* dst, const wchar_t* src, size_t max
 // - taking the foreground back when the user goes to another window does
 //   nothing; raising a running copy (its handle with the lowest bit set)
 //   restores it if minimised and brings it to the front;
-// - the handheld shell's taskbar, found by its class names, is not there.
+// - the handheld shell's taskbar, found by its class names, is not there;
+// - its top-level window answers the end of the user's session, saving
+//   first (win/session_end.h).
 // Code that needs the desktop's own calls defines
 // TIPSOGRAPH_WIN_DESKTOP_CALLS before including this header.
 
