@@ -3,9 +3,9 @@
 // the lock is let go; and the log as the program ends. The program's own
 // watcher keeps the settings store in step with it (LogWatchStore.cpp); a
 // form of the program with more to tell (the web page) links its own
-// watcher in place of that one, and a test that needs the exit save alone
-// links LogWatchNone.cpp. WatchLog runs on the render thread (and once more
-// as the program ends) and must be cheap: it may not keep the frame waiting.
+// watcher in place of that one. WatchLog runs on the render thread (and
+// once more as the program ends) and must be cheap: it may not keep the
+// frame waiting.
 #ifndef TIPSOGRAPH_ESTIMATOR_LOGWATCH_H
 #define TIPSOGRAPH_ESTIMATOR_LOGWATCH_H
 

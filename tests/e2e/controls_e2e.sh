@@ -2,7 +2,7 @@
 # The controls of the real executable, tapped with the mouse in Xvfb: the
 # add arrow, the time and grams arrows, the meal toggle, a row's edit and
 # delete icons, the weight arrows and the two figures change the drink log
-# as the program saves it when its window's close button ends it.
+# as the program saves it, checked once its window's close button ends it.
 #
 #   controls_e2e.sh TIPSOGRAPH CLOSER      (exit 77: a tool is missing)
 set -u
@@ -76,8 +76,19 @@ first_run() {
 }
 session 1 first_run
 expect_log 3 750/10/0 765/12/0 705/10/1
-[ "$(e2e_entry_names | tr '\n' ' ')" = "data_0 data_1 data_2 " ] ||
-  fail "entries stored: $(e2e_entry_names | tr '\n' ' ')"
+# The list is saved as it changes, and it held four drinks for a while: a
+# fourth entry may stay past the count, one that was in the list (only the
+# count tells it apart). Nothing past the longest list is stored.
+case "$(e2e_entry_names | tr '\n' ' ')" in
+  "data_0 data_1 data_2 ") ;;
+  "data_0 data_1 data_2 data_3 ")
+    case "$(e2e_value data_3)" in
+      765/12/0 | 705/10/1) ;;
+      *) fail "data_3 is $(e2e_value data_3), no fourth drink of the list" ;;
+    esac
+    ;;
+  *) fail "entries stored: $(e2e_entry_names | tr '\n' ' ')" ;;
+esac
 [ "$(e2e_value weight)" = 71 ] || fail "weight $(e2e_value weight), wanted 71"
 [ "$(e2e_value sex)" = 0 ] || fail "sex $(e2e_value sex) after the woman, wanted 0"
 
