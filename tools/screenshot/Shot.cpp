@@ -41,8 +41,8 @@ bool WaitForFrameAfter(uint64_t seen, const std::atomic<bool>& runEnded,
   return false;
 }
 
-// Says why the run has no picture: the program ended (a signal closed it),
-// or it stopped presenting frames, as what.
+// Says why the run has no picture: the program ended first (a signal
+// closed it), or else what went wrong.
 int NoPicture(const char* tool, const std::atomic<bool>& runEnded, const char* what) {
   std::fprintf(stderr, "%s: %s\n", tool,
                runEnded ? "the program ended before its picture was taken" : what);
