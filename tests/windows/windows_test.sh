@@ -4,7 +4,8 @@
 #   frames    the first frame and the frames after three tap sequences
 #             equal the headless host's for the same taps (in 5-6-5, at
 #             scale 1), and after the program's own close button the
-#             registry holds what the Linux program stores for those taps;
+#             registry holds the log the Linux program stores for those
+#             taps;
 #   desktop   at the default scale: an ordinary window, the frames at 2x,
 #             a window of another program keeps the foreground, a second
 #             start restores and raises the first window and ends, the
@@ -17,6 +18,8 @@
 #   kill      the values of the taps reach the registry as they are made:
 #             all of Wine ended (wineserver -k) once they are there, the
 #             registry holds what the Linux program stores for those taps;
+#   taskkill  taskkill without /f (the window's WM_CLOSE) ends it the
+#             normal way, the values stored;
 #   endsession  taps, then the user's session ends (the program is asked,
 #             told, and ended the moment it has answered): it agrees, and
 #             the registry holds every tap, the last among them;
@@ -186,6 +189,26 @@ linux_values() {
   tr -d '\r' < "$1" | grep '^"' | LC_ALL=C sort
 }
 
+# The log that values lines on stdin hold as the program loads it: the
+# count, the entries it counts, the weight and the sex.
+counted_log() {
+  awk -F'"' '{ v[$2] = $4 }
+    END { n = v["nbmoment"]; print "nbmoment " n
+          for (i = 0; i < n && i < 16; i++) print "data_" i " " v["data_" i]
+          print "weight " v["weight"]; print "sex " v["sex"] }'
+}
+
+# As same_values, but for the entries past the count: a log saved as it
+# changes leaves there whatever a longer list of the moment held, on each
+# side as its frames saw it.
+same_log() {
+  local wine_side linux_side
+  wine_side=$(wine_values | counted_log)
+  linux_side=$(linux_values "$1" | counted_log)
+  [ "$wine_side" = "$linux_side" ] ||
+    fail "$(printf 'stored on Windows:\n%s\non Linux:\n%s' "$wine_side" "$linux_side")"
+}
+
 same_values() {
   local wine_side linux_side
   wine_side=$(wine_values)
@@ -226,7 +249,7 @@ case_frames() {
   ended "the program's close button"
   mkdir -p "$case_dir/config"
   CONFIG=$case_dir/config headless "$case_dir/linux-end.png" 1 "${done_taps[@]}"
-  same_values "$case_dir/config/tipsograph/registry.reg"
+  same_log "$case_dir/config/tipsograph/registry.reg"
 }
 
 case_desktop() {
@@ -290,6 +313,22 @@ case_kill() {
   "$wineserver" -k
   wait "$app_pid"
   # Read afresh from the profile's files by a new Wine.
+  same_values "$case_dir/config/tipsograph/registry.reg"
+}
+
+case_taskkill() {
+  case_start taskkill
+  local taps=("$add" "$weight_up")
+  mkdir -p "$case_dir/config"
+  headless "$case_dir/linux0.png" 1
+  CONFIG=$case_dir/config headless "$case_dir/linux.png" 1 "${taps[@]}"
+  launch 1
+  expect_frame "the first frame" "$case_dir/linux0.png"
+  tap "${taps[@]}"
+  expect_frame "after the taps" "$case_dir/linux.png"
+  "$wine" taskkill /im tipsograph.exe > "$case_dir/taskkill.log" 2>&1 ||
+    fail "taskkill: $(cat "$case_dir/taskkill.log")"
+  ended "taskkill"
   same_values "$case_dir/config/tipsograph/registry.reg"
 }
 
@@ -467,6 +506,7 @@ run calls case_calls
 run gdi case_gdi
 run kill case_kill
 run endsession case_endsession
+run taskkill case_taskkill
 run imports case_imports
 run resources case_resources
 run zip case_zip
