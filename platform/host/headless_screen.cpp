@@ -50,14 +50,14 @@ class HeadlessScreen final : public DeviceScreen {
     return window_;
   }
 
-  ScreenLayout Layout() const override {
+  FramebufferLayout Layout() const override {
     std::lock_guard lock(mutex_);
     return open_ ? layout_ : nextLayout_;
   }
 
   void Present(const uint16_t* framebuffer) override {
     constexpr size_t kBytes = kScreenPixels * sizeof(uint16_t);
-    const ScreenLayout plain = LayoutFor(ScreenRotation::None);
+    const FramebufferLayout plain = LayoutFor(ScreenRotation::None);
     bool changed = false;
     {
       std::lock_guard lock(mutex_);
@@ -131,7 +131,7 @@ class HeadlessScreen final : public DeviceScreen {
     wake_.notify_all();
   }
 
-  void SetNextLayout(ScreenLayout layout) {
+  void SetNextLayout(FramebufferLayout layout) {
     std::lock_guard lock(mutex_);
     nextLayout_ = layout;
   }
@@ -176,8 +176,8 @@ class HeadlessScreen final : public DeviceScreen {
   std::vector<uint16_t> front_;   // portrait
   std::vector<uint16_t> turned_;  // a frame of another layout, turned upright
   std::vector<std::string> boxes_;
-  ScreenLayout layout_ = LayoutFor(ScreenRotation::None);
-  ScreenLayout nextLayout_ = LayoutFor(ScreenRotation::None);
+  FramebufferLayout layout_ = LayoutFor(ScreenRotation::None);
+  FramebufferLayout nextLayout_ = LayoutFor(ScreenRotation::None);
   HWND window_ = nullptr;
   uint64_t frames_ = 0;
   uint64_t shown_ = 0;  // frames that changed the front buffer

@@ -27,7 +27,7 @@ void SelectHeadless();
 
 // Copies a framebuffer scanned in `layout` to `portrait` (kScreenPixels
 // words, rows top down). The layout must come from LayoutFor.
-void ToPortrait(const uint16_t* framebuffer, const ScreenLayout& layout, uint16_t* portrait);
+void ToPortrait(const uint16_t* framebuffer, const FramebufferLayout& layout, uint16_t* portrait);
 
 // UTF-16 to UTF-8 for the desktop's and the page's texts (unpaired
 // surrogates become U+FFFD, null gives "").

@@ -161,7 +161,7 @@ class SdlScreen final : public DeviceScreen {
 
   bool IsOpen() const override { return window_ != nullptr; }
   HWND Window() const override { return window_; }
-  ScreenLayout Layout() const override { return LayoutFor(ScreenRotation::None); }
+  FramebufferLayout Layout() const override { return LayoutFor(ScreenRotation::None); }
 
   // The last frame handed over is the pending one, or else the one shown
   // (which only the host thread's swap, under the lock, replaces).

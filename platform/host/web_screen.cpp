@@ -126,7 +126,7 @@ class WebScreen final : public DeviceScreen {
     return window_;
   }
 
-  ScreenLayout Layout() const override { return LayoutFor(ScreenRotation::None); }
+  FramebufferLayout Layout() const override { return LayoutFor(ScreenRotation::None); }
 
   // Any thread. A frame equal to the one shown goes no further and wakes
   // nobody; a changed one is converted for the canvas, wakes the host
@@ -140,7 +140,7 @@ class WebScreen final : public DeviceScreen {
     {
       std::lock_guard lock(mutex_);
       // A frame laid out as the canvas is compared where it is.
-      const ScreenLayout layout = Layout();
+      const FramebufferLayout layout = Layout();
       const uint16_t* frame = framebuffer;
       if (layout.xPitch != 2 || layout.yPitch != kScreenWidth * 2 || layout.origin != 0) {
         host::ToPortrait(framebuffer, layout, scratch_);
