@@ -12,16 +12,12 @@
 
 #include <windows.h>
 
+#include <platform/panel_geometry.h>
+
 #include <cstddef>
 #include <cstdint>
 
 namespace platform {
-
-// The panel is 240x320 pixels, portrait, whatever way its memory is laid
-// out.
-constexpr int kScreenWidth = 240;
-constexpr int kScreenHeight = 320;
-constexpr size_t kScreenPixels = size_t(kScreenWidth) * kScreenHeight;
 
 // How the framebuffer memory is scanned: pixel (x, y) of the portrait panel
 // is the 16-bit RGB 5-6-5 word at byte offset origin + y * yPitch + x * xPitch
