@@ -63,6 +63,10 @@ bool OwnsWindows(DWORD thread);
 bool SameClassName(const std::u16string& a, LPCWSTR b);
 
 // Makes a window of the shell's (no owning thread, not published).
+// What DefWindowProcW does (def_window_proc.cpp, a unit of its own so that
+// the testing library can watch the calls).
+LRESULT DefaultProcessing(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
 HWND CreateSystemWindow(LPCWSTR className, const RECT& rect, bool visible);
 
 // Makes window the foreground window, restoring it if it was minimized and
