@@ -46,7 +46,7 @@ struct Window {
 };
 
 // Local handles are multiples of 8; the handles of other processes'
-// windows have bit 1 set (instance.cpp). Bit 0 is left free: the program
+// windows have bit 1 set (instance_finder.cpp). Bit 0 is left free: the program
 // sets it on a handle it brings to the front.
 constexpr uintptr_t kRemoteBit = 2;
 inline bool IsRemoteHandle(HWND window) {
