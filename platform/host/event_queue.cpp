@@ -4,15 +4,27 @@
 
 namespace platform::host {
 
-void EventQueue::Open() {
+void EventQueue::Open(HWND window) {
   std::lock_guard lock(mutex_);
+  window_ = window;
   open_ = true;
 }
 
 void EventQueue::Close() {
   std::lock_guard lock(mutex_);
+  window_ = nullptr;
   open_ = false;
   events_.clear();
+}
+
+bool EventQueue::IsOpen() const {
+  std::lock_guard lock(mutex_);
+  return open_;
+}
+
+HWND EventQueue::Window() const {
+  std::lock_guard lock(mutex_);
+  return window_;
 }
 
 void EventQueue::Push(const HostEvent& event) {

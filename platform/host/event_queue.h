@@ -1,7 +1,8 @@
-// The input queue and wake of a host whose events arrive from other
-// threads (the headless screen's test calls, the page's input): the host
-// thread takes events from it and sleeps on it until an event comes, a
-// wake is asked for or its timeout passes.
+// The window a host's screen is open for, and its input queue and wake,
+// for a host whose events arrive from other threads (the headless screen's
+// test calls, the page's input): the host thread takes events from it and
+// sleeps on it until an event comes, a wake is asked for or its timeout
+// passes.
 #ifndef TIPSOGRAPH_PLATFORM_HOST_EVENT_QUEUE_H
 #define TIPSOGRAPH_PLATFORM_HOST_EVENT_QUEUE_H
 
@@ -22,10 +23,13 @@ class EventQueue {
   explicit EventQueue(WhileClosed whileClosed)
       : keepWhileClosed_(whileClosed == WhileClosed::Keep) {}
 
-  // The screen opened for a window.
-  void Open();
+  // The screen opened for window.
+  void Open(HWND window);
   // Drops what is queued, so that it cannot reach a later window.
   void Close();
+  bool IsOpen() const;
+  // The window the screen is open for; null while it is closed.
+  HWND Window() const;
 
   // Any thread: queues an event and wakes the host thread.
   void Push(const HostEvent& event);
@@ -45,6 +49,7 @@ class EventQueue {
   std::condition_variable wake_;
   std::deque<HostEvent> events_;
   uint32_t taken_ = 0;
+  HWND window_ = nullptr;
   bool keepWhileClosed_;
   bool open_ = false;
   bool woken_ = false;

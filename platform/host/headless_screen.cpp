@@ -24,11 +24,10 @@ class HeadlessScreen final : public DeviceScreen {
 
   HRESULT Open(HWND window, const WCHAR*, const IconImage&) override {
     std::lock_guard lock(mutex_);
-    window_ = window;
     layout_ = nextLayout_;
     open_ = true;
     shownSinceOpen_ = false;
-    queue_.Open();
+    queue_.Open(window);
     return S_OK;
   }
 
@@ -37,19 +36,11 @@ class HeadlessScreen final : public DeviceScreen {
   void Close() override {
     std::lock_guard lock(mutex_);
     open_ = false;
-    window_ = nullptr;
     queue_.Close();
   }
 
-  bool IsOpen() const override {
-    std::lock_guard lock(mutex_);
-    return open_;
-  }
-
-  HWND Window() const override {
-    std::lock_guard lock(mutex_);
-    return window_;
-  }
+  bool IsOpen() const override { return queue_.IsOpen(); }
+  HWND Window() const override { return queue_.Window(); }
 
   FramebufferLayout Layout() const override {
     std::lock_guard lock(mutex_);
@@ -150,10 +141,9 @@ class HeadlessScreen final : public DeviceScreen {
   std::vector<std::string> boxes_;
   FramebufferLayout layout_ = LayoutFor(ScreenRotation::None);
   FramebufferLayout nextLayout_ = LayoutFor(ScreenRotation::None);
-  HWND window_ = nullptr;
   uint64_t frames_ = 0;
   uint64_t shown_ = 0;  // frames that changed the front buffer
-  bool open_ = false;
+  bool open_ = false;   // the layout of Open holds
   bool shownSinceOpen_ = false;
 };
 

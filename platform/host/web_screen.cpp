@@ -92,10 +92,8 @@ class WebScreen final : public DeviceScreen {
 
   HRESULT Open(HWND window, const WCHAR* title, const IconImage& icon) override {
     std::lock_guard lock(mutex_);
-    window_ = window;
-    open_ = true;
     first_ = true;
-    queue_.Open();
+    queue_.Open(window);
     // Kept for the process: the page reads them after this returns.
     title_ = host::Utf8(title);
     if (icon.rgba != nullptr && icon.width > 0 && icon.height > 0) {
@@ -109,22 +107,9 @@ class WebScreen final : public DeviceScreen {
     return S_OK;
   }
 
-  void Close() override {
-    std::lock_guard lock(mutex_);
-    open_ = false;
-    window_ = nullptr;
-    queue_.Close();
-  }
-
-  bool IsOpen() const override {
-    std::lock_guard lock(mutex_);
-    return open_;
-  }
-
-  HWND Window() const override {
-    std::lock_guard lock(mutex_);
-    return window_;
-  }
+  void Close() override { queue_.Close(); }
+  bool IsOpen() const override { return queue_.IsOpen(); }
+  HWND Window() const override { return queue_.Window(); }
 
   FramebufferLayout Layout() const override { return LayoutFor(ScreenRotation::None); }
 
@@ -231,11 +216,9 @@ class WebScreen final : public DeviceScreen {
   std::vector<uint8_t> icon_;
   int32_t iconWidth_ = 0;
   int32_t iconHeight_ = 0;
-  HWND window_ = nullptr;
   uint64_t boxesShown_ = 0;
   uint64_t boxesClosed_ = 0;
   std::atomic<int> scale_{1};
-  bool open_ = false;
   bool first_ = true;
   bool drawAsked_ = false;
 };
