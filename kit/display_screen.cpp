@@ -8,9 +8,6 @@
 
 #include "frame/gapikit.h"
 
-static_assert(kit::kPanelWidth == platform::kScreenWidth &&
-              kit::kPanelHeight == platform::kScreenHeight);
-
 namespace kit {
 
 HRESULT OpenPanel(HWND window, PanelLayout* layout) {

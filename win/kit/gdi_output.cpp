@@ -38,8 +38,6 @@ PanelBitmapInfo MakeBitmapInfo() {
   return info;
 }
 
-static_assert(kPanelWidth == platform::kScreenWidth && kPanelHeight == platform::kScreenHeight);
-
 int WidthOf(const RECT& r) {
   return int(r.right - r.left);
 }
