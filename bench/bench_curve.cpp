@@ -20,10 +20,7 @@ std::unique_ptr<CTipsographApp> MakeApp() {
 
 void BM_CurveDefaultDrink(benchmark::State& state) {
   auto app = MakeApp();
-  app->sex = 1;
-  app->weightKg = 70;
-  app->drinkCount = 1;
-  app->drinks[0] = {735, 20, 1};
+  static_cast<DrinkLog&>(*app) = kFirstStartLog;
   bench::RunAsRatio(state, [&] {
     app->ComputeCurve();
     benchmark::DoNotOptimize(app->heights);

@@ -76,10 +76,7 @@ void RunFrames(benchmark::State& state, CTipsographApp& app) {
 
 void BM_FrameDefaultLog(benchmark::State& state) {
   auto app = MakeApp();
-  app->sex = 1;
-  app->weightKg = 70;
-  app->drinkCount = 1;
-  app->drinks[0] = {735, 20, 1};
+  static_cast<DrinkLog&>(*app) = kFirstStartLog;
   RunFrames(state, *app);
 }
 BENCHMARK(BM_FrameDefaultLog);
@@ -92,7 +89,7 @@ void RunSixteenDrinks(benchmark::State& state, CTipsographApp& app) {
   app.drinkCount = kMaxDrinks;
   for (int i = 0; i < kMaxDrinks; ++i) app.drinks[i] = {1080 + 15 * i, 20, 1};
   RunFrames(state, app);
-  if (app.limitHeight >= 200) state.SkipWithError("no band: the log is not the one meant");
+  if (app.limitHeight >= kChartHeight) state.SkipWithError("no band: the log is not the one meant");
 }
 
 void BM_FrameSixteenDrinks(benchmark::State& state) {

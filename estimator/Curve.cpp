@@ -18,8 +18,6 @@
 
 namespace {
 
-constexpr int64_t kChartHeight = 200;  // pixels from the floor to the peak
-
 int32_t ClampToInt32(int64_t value) {
   return int32_t(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
                                      std::numeric_limits<int32_t>::max()));

@@ -28,7 +28,6 @@ constexpr int32_t kChartLeft = 20;
 constexpr int32_t kChartRight = 220;  // outside
 constexpr int32_t kChartTop = 24;
 constexpr int32_t kChartFloor = 224;
-constexpr int32_t kChartHeight = 200;
 constexpr int kHourLines = 9;
 constexpr int32_t kHourSpacing = 24;  // twelve steps
 

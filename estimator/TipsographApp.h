@@ -16,6 +16,8 @@
 #include "frame/gapikit.h"
 
 constexpr int kCurveSteps = 100;
+// The chart's pixels from its floor to the curve's peak.
+constexpr int32_t kChartHeight = 200;
 
 // The drink log's members (drinks, drinkCount, sex, weightKg, limit and the
 // panel's editTime, editGrams, editWithMeal) are the DrinkLog it derives

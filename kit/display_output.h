@@ -8,15 +8,17 @@
 
 #include <windows.h>
 
+#include <platform/panel_geometry.h>
+
 #include <cstddef>
 #include <cstdint>
 
 namespace kit {
 
-// The panel: 240x320 pixels, portrait, whatever way its memory is scanned.
-constexpr int32_t kPanelWidth = 240;
-constexpr int32_t kPanelHeight = 320;
-constexpr size_t kPanelPixels = size_t(kPanelWidth) * kPanelHeight;
+// The panel, portrait, whatever way its memory is scanned.
+constexpr int32_t kPanelWidth = platform::kScreenWidth;
+constexpr int32_t kPanelHeight = platform::kScreenHeight;
+constexpr size_t kPanelPixels = platform::kScreenPixels;
 
 // Pixel (x, y) of the portrait panel is the 5-6-5 word at byte offset
 // origin + y * yPitch + x * xPitch of a block of kPanelPixels words.

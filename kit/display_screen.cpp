@@ -8,9 +8,6 @@
 
 #include "frame/gapikit.h"
 
-static_assert(kit::kPanelWidth == platform::kScreenWidth &&
-              kit::kPanelHeight == platform::kScreenHeight);
-
 namespace kit {
 
 HRESULT OpenPanel(HWND window, PanelLayout* layout) {
@@ -27,7 +24,7 @@ HRESULT OpenPanel(HWND window, PanelLayout* layout) {
   // their own meanings.
   if (r == GDERR_INCOMPATIBLEDISPLAY || r == GDERR_DRIVERMISSING) r = E_FAIL;
   if (FAILED(r)) return r;
-  const platform::ScreenLayout l = screen.Layout();
+  const platform::FramebufferLayout l = screen.Layout();
   *layout = {l.xPitch, l.yPitch, l.origin};
   return S_OK;
 }

@@ -197,13 +197,6 @@ struct KitAccess {
     const kit::SurfaceState& st = Of(s);
     return {st.origin, int32_t(st.width), int32_t(st.height), st.xPitch / 2, st.yPitch / 2};
   }
-  // Lets a surface show memory it does not own (tests: a surface inside a
-  // guarded block, with any layout). Pitches in bytes.
-  static void Attach(CGapiSurface& s, uint16_t* origin, DWORD w, DWORD h, LONG xPitch,
-                     LONG yPitch) {
-    kit::ResetSurface(s);
-    kit::AttachMemory(s, origin, w, h, xPitch, yPitch);
-  }
 };
 
 #endif

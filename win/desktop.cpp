@@ -4,7 +4,8 @@
 #define TIPSOGRAPH_WIN_DESKTOP_CALLS
 #include <windows.h>
 
-#include <cstdlib>
+#include <platform/panel_geometry.h>
+
 #include <cwchar>
 
 #include "session_end.h"
@@ -12,24 +13,13 @@
 namespace tipsograph_win {
 namespace {
 
-constexpr int kPanelWidth = 240;
-constexpr int kPanelHeight = 320;
-constexpr int kDefaultScale = 2;
-constexpr int kMaxScale = 8;
+constexpr int kPanelWidth = platform::kScreenWidth;
+constexpr int kPanelHeight = platform::kScreenHeight;
 
 // What the device window becomes: a title bar with the window menu,
 // minimise and close; no sizing border, no maximise (the device screen has
 // one size).
 constexpr DWORD kDesktopStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
-
-int RequestedScale() {
-  const char* value = std::getenv("TIPSOGRAPH_SCALE");
-  if (value == nullptr) return kDefaultScale;
-  char* end = nullptr;
-  long scale = std::strtol(value, &end, 10);
-  if (end == value || *end != 0 || scale < 1 || scale > kMaxScale) return kDefaultScale;
-  return int(scale);
-}
 
 RECT WorkArea() {
   RECT area = {0, 0, 0, 0};
@@ -84,7 +74,7 @@ BOOL SizeClientArea(HWND window, int width, int height, BOOL repaint) {
 int DeviceScale() {
   static const int scale = [] {
     const RECT area = WorkArea();
-    int s = RequestedScale();
+    int s = platform::RequestedScale();
     for (; s > 1; --s) {
       const SIZE outer = OuterSize(kDesktopStyle, 0, kPanelWidth * s, kPanelHeight * s);
       if (outer.cx <= area.right - area.left && outer.cy <= area.bottom - area.top) break;

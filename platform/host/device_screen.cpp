@@ -34,7 +34,7 @@ DeviceScreen& TheDeviceScreen() {
 }
 
 // Offsets are in bytes. A panel scanned in landscape holds 320 words a row.
-ScreenLayout LayoutFor(ScreenRotation rotation) {
+FramebufferLayout LayoutFor(ScreenRotation rotation) {
   constexpr int32_t kPortraitRow = kScreenWidth * 2;
   constexpr int32_t kLandscapeRow = kScreenHeight * 2;
   switch (rotation) {
@@ -58,7 +58,7 @@ void SelectHeadless() {
   headlessSelected.store(true, std::memory_order_release);
 }
 
-void ToPortrait(const uint16_t* framebuffer, const ScreenLayout& layout, uint16_t* portrait) {
+void ToPortrait(const uint16_t* framebuffer, const FramebufferLayout& layout, uint16_t* portrait) {
   if (layout.xPitch == 2 && layout.yPitch == kScreenWidth * 2 && layout.origin == 0) {
     std::memcpy(portrait, framebuffer, kScreenPixels * sizeof(uint16_t));
     return;

@@ -9,10 +9,10 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
-#include <deque>
 #include <mutex>
 
 #include "../src/file_save.h"
+#include "event_queue.h"
 #include "host.h"
 
 namespace platform {
@@ -24,10 +24,10 @@ class HeadlessScreen final : public DeviceScreen {
 
   HRESULT Open(HWND window, const WCHAR*, const IconImage&) override {
     std::lock_guard lock(mutex_);
-    window_ = window;
     layout_ = nextLayout_;
     open_ = true;
     shownSinceOpen_ = false;
+    queue_.Open(window);
     return S_OK;
   }
 
@@ -36,28 +36,20 @@ class HeadlessScreen final : public DeviceScreen {
   void Close() override {
     std::lock_guard lock(mutex_);
     open_ = false;
-    window_ = nullptr;
-    events_.clear();
+    queue_.Close();
   }
 
-  bool IsOpen() const override {
-    std::lock_guard lock(mutex_);
-    return open_;
-  }
+  bool IsOpen() const override { return queue_.IsOpen(); }
+  HWND Window() const override { return queue_.Window(); }
 
-  HWND Window() const override {
-    std::lock_guard lock(mutex_);
-    return window_;
-  }
-
-  ScreenLayout Layout() const override {
+  FramebufferLayout Layout() const override {
     std::lock_guard lock(mutex_);
     return open_ ? layout_ : nextLayout_;
   }
 
   void Present(const uint16_t* framebuffer) override {
     constexpr size_t kBytes = kScreenPixels * sizeof(uint16_t);
-    const ScreenLayout plain = LayoutFor(ScreenRotation::None);
+    const FramebufferLayout plain = LayoutFor(ScreenRotation::None);
     bool changed = false;
     {
       std::lock_guard lock(mutex_);
@@ -76,39 +68,15 @@ class HeadlessScreen final : public DeviceScreen {
       if (changed) {
         ++shown_;
         shownSinceOpen_ = true;
-        woken_ = true;
       }
     }
-    if (changed) wake_.notify_all();
+    if (changed) queue_.Wake();
     frame_.notify_all();
   }
 
-  bool PollEvent(HostEvent* event) override {
-    std::lock_guard lock(mutex_);
-    if (events_.empty()) return false;
-    *event = events_.front();
-    events_.pop_front();
-    return true;
-  }
-
-  void WaitForEvents(DWORD timeoutMs) override {
-    std::unique_lock lock(mutex_);
-    auto ready = [this] { return woken_ || !events_.empty(); };
-    if (timeoutMs == INFINITE) {
-      wake_.wait(lock, ready);
-    } else {
-      wake_.wait_for(lock, std::chrono::milliseconds(timeoutMs), ready);
-    }
-    woken_ = false;
-  }
-
-  void Wake() override {
-    {
-      std::lock_guard lock(mutex_);
-      woken_ = true;
-    }
-    wake_.notify_all();
-  }
+  bool PollEvent(HostEvent* event) override { return queue_.Poll(event); }
+  void WaitForEvents(DWORD timeoutMs) override { queue_.Wait(timeoutMs); }
+  void Wake() override { queue_.Wake(); }
 
   void Raise() override {}
 
@@ -123,15 +91,9 @@ class HeadlessScreen final : public DeviceScreen {
 
   // The test side.
 
-  void Inject(const HostEvent& event) {
-    {
-      std::lock_guard lock(mutex_);
-      events_.push_back(event);
-    }
-    wake_.notify_all();
-  }
+  void Inject(const HostEvent& event) { queue_.Push(event); }
 
-  void SetNextLayout(ScreenLayout layout) {
+  void SetNextLayout(FramebufferLayout layout) {
     std::lock_guard lock(mutex_);
     nextLayout_ = layout;
   }
@@ -169,21 +131,20 @@ class HeadlessScreen final : public DeviceScreen {
   }
 
  private:
+  // The test side's input is queued whether a window is open or not; a
+  // close drops it.
+  host::EventQueue queue_{host::EventQueue::WhileClosed::Keep};
   mutable std::mutex mutex_;
-  std::condition_variable wake_;   // the host thread's wait
   std::condition_variable frame_;  // WaitForFrame
-  std::deque<HostEvent> events_;
-  std::vector<uint16_t> front_;   // portrait
-  std::vector<uint16_t> turned_;  // a frame of another layout, turned upright
+  std::vector<uint16_t> front_;    // portrait
+  std::vector<uint16_t> turned_;   // a frame of another layout, turned upright
   std::vector<std::string> boxes_;
-  ScreenLayout layout_ = LayoutFor(ScreenRotation::None);
-  ScreenLayout nextLayout_ = LayoutFor(ScreenRotation::None);
-  HWND window_ = nullptr;
+  FramebufferLayout layout_ = LayoutFor(ScreenRotation::None);
+  FramebufferLayout nextLayout_ = LayoutFor(ScreenRotation::None);
   uint64_t frames_ = 0;
   uint64_t shown_ = 0;  // frames that changed the front buffer
-  bool open_ = false;
+  bool open_ = false;   // the layout of Open holds
   bool shownSinceOpen_ = false;
-  bool woken_ = false;
 };
 
 HeadlessScreen& Screen() {
@@ -195,10 +156,6 @@ void Inject(HostEvent::Kind kind, int x, int y, uint32_t key = 0, bool repeat = 
   Screen().Inject(HostEvent{kind, x, y, key, repeat});
 }
 
-uint8_t Expand(uint32_t value, int bits) {
-  return uint8_t((value << (8 - bits)) | (value >> (2 * bits - 8)));
-}
-
 // The frame as the bytes of an 8-bit RGB PNG file; empty on failure.
 std::string EncodePng(const std::vector<uint16_t>& front, int scale) {
   const size_t width = size_t(kScreenWidth) * size_t(scale);
@@ -206,11 +163,12 @@ std::string EncodePng(const std::vector<uint16_t>& front, int scale) {
   std::vector<uint8_t> rgb(width * height * 3);
   for (size_t y = 0; y < height; ++y) {
     for (size_t x = 0; x < width; ++x) {
-      uint16_t p = front[(y / size_t(scale)) * kScreenWidth + x / size_t(scale)];
+      const host::Rgb888 c =
+          host::ExpandRgb565(front[(y / size_t(scale)) * kScreenWidth + x / size_t(scale)]);
       uint8_t* out = &rgb[(y * width + x) * 3];
-      out[0] = Expand(p >> 11, 5);
-      out[1] = Expand((p >> 5) & 0x3F, 6);
-      out[2] = Expand(p & 0x1F, 5);
+      out[0] = c.r;
+      out[1] = c.g;
+      out[2] = c.b;
     }
   }
   png_image image{};

@@ -1,8 +1,9 @@
 // What the device-screen hosts share (headless and the SDL window on
 // Linux, the browser page in the web build): the choice between them, the
-// conversion of a framebuffer in any layout to the portrait panel, UTF-16
-// to UTF-8 for their texts, and the processes of the SDL window's message
-// boxes.
+// conversion of a framebuffer in any layout to the portrait panel, the
+// widening of its pixels to 8-bit channels, UTF-16 to UTF-8 for their
+// texts, and the processes of the SDL window's message boxes. Their input
+// queue and wake are event_queue.h.
 #ifndef TIPSOGRAPH_PLATFORM_HOST_HOST_H
 #define TIPSOGRAPH_PLATFORM_HOST_HOST_H
 
@@ -27,7 +28,19 @@ void SelectHeadless();
 
 // Copies a framebuffer scanned in `layout` to `portrait` (kScreenPixels
 // words, rows top down). The layout must come from LayoutFor.
-void ToPortrait(const uint16_t* framebuffer, const ScreenLayout& layout, uint16_t* portrait);
+void ToPortrait(const uint16_t* framebuffer, const FramebufferLayout& layout, uint16_t* portrait);
+
+// A 5-6-5 pixel widened to 8 bits a channel, each channel's high bits
+// repeated in its low ones, so that full intensity stays 255.
+struct Rgb888 {
+  uint8_t r;
+  uint8_t g;
+  uint8_t b;
+};
+constexpr Rgb888 ExpandRgb565(uint16_t pixel) {
+  const uint32_t r = pixel >> 11, g = (pixel >> 5) & 0x3Fu, b = pixel & 0x1Fu;
+  return {uint8_t((r << 3) | (r >> 2)), uint8_t((g << 2) | (g >> 4)), uint8_t((b << 3) | (b >> 2))};
+}
 
 // UTF-16 to UTF-8 for the desktop's and the page's texts (unpaired
 // surrogates become U+FFFD, null gives "").

@@ -12,8 +12,10 @@
 // host thread. The host thread scales and shows it when it next waits or
 // polls, and again whenever the window is exposed or resized.
 //
-// TIPSOGRAPH_SCALE=1..8 sets the window's initial scale (default 2).
+// TIPSOGRAPH_SCALE=1..8 sets the window's initial scale (default 2); the
+// panel's placement in the window is panel_geometry.h's, as on Windows.
 #include <SDL.h>
+#include <platform/panel_geometry.h>
 
 #include <algorithm>
 #include <atomic>
@@ -21,7 +23,6 @@
 #include <climits>
 #include <condition_variable>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -32,18 +33,6 @@
 
 namespace platform {
 namespace {
-
-constexpr int kDefaultScale = 2;
-constexpr int kMaxScale = 8;
-
-int InitialScale() {
-  const char* value = std::getenv("TIPSOGRAPH_SCALE");
-  if (value == nullptr) return kDefaultScale;
-  char* end = nullptr;
-  long scale = std::strtol(value, &end, 10);
-  if (end == value || *end != 0 || scale < 1 || scale > kMaxScale) return kDefaultScale;
-  return int(scale);
-}
 
 // Letters and digits are their upper-case ASCII codes.
 uint32_t VirtualKey(SDL_Keycode key) {
@@ -120,7 +109,7 @@ class SdlScreen final : public DeviceScreen {
       return E_FAIL;
     }
     if (frameEvent_ == Uint32(-1)) frameEvent_ = SDL_RegisterEvents(1);
-    const int scale = InitialScale();
+    const int scale = RequestedScale();
     sdlWindow_ = SDL_CreateWindow(host::Utf8(title).c_str(), SDL_WINDOWPOS_UNDEFINED,
                                   SDL_WINDOWPOS_UNDEFINED, kScreenWidth * scale,
                                   kScreenHeight * scale, SDL_WINDOW_RESIZABLE);
@@ -161,7 +150,7 @@ class SdlScreen final : public DeviceScreen {
 
   bool IsOpen() const override { return window_ != nullptr; }
   HWND Window() const override { return window_; }
-  ScreenLayout Layout() const override { return LayoutFor(ScreenRotation::None); }
+  FramebufferLayout Layout() const override { return LayoutFor(ScreenRotation::None); }
 
   // The last frame handed over is the pending one, or else the one shown
   // (which only the host thread's swap, under the lock, replaces).
@@ -251,22 +240,11 @@ class SdlScreen final : public DeviceScreen {
     int w = 0;
     int h = 0;
     SDL_GetWindowSizeInPixels(sdlWindow_, &w, &h);
-    return PlacementIn(w, h).scale;
+    return PlacePanel(w, h).scale;
   }
 
  private:
-  struct Placement {
-    int scale;
-    SDL_Rect panel;  // in window pixels
-  };
-
-  // The largest whole scale that fits a w x h window, centred.
-  static Placement PlacementIn(int w, int h) {
-    int scale = std::max(1, std::min(w / kScreenWidth, h / kScreenHeight));
-    SDL_Rect panel{(w - kScreenWidth * scale) / 2, (h - kScreenHeight * scale) / 2,
-                   kScreenWidth * scale, kScreenHeight * scale};
-    return {scale, panel};
-  }
+  static SDL_Rect ToSdl(const PixelRect& r) { return {r.x, r.y, r.width, r.height}; }
 
   void PushLocked() {
     if (eventQueued_) return;
@@ -316,8 +294,8 @@ class SdlScreen final : public DeviceScreen {
     exposed_ = false;
     SDL_Surface* target = SDL_GetWindowSurface(sdlWindow_);
     if (target == nullptr) return;
-    const Placement placement = PlacementIn(target->w, target->h);
-    FillLetterbox(target, placement.panel);
+    const PanelPlacement placement = PlacePanel(target->w, target->h);
+    FillLetterbox(target, placement);
     const int bytes = target->format->BytesPerPixel;
     if ((bytes == 4 || bytes == 2) && PrepareColours(target->format)) {
       if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return;
@@ -328,7 +306,7 @@ class SdlScreen final : public DeviceScreen {
       }
       if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
     } else {
-      BlitScaledBySdl(target, placement.panel);
+      BlitScaledBySdl(target, ToSdl(placement.panel));
     }
     SDL_UpdateWindowSurface(sdlWindow_);
   }
@@ -344,28 +322,22 @@ class SdlScreen final : public DeviceScreen {
   }
 
   // Black around the panel.
-  static void FillLetterbox(SDL_Surface* target, const SDL_Rect& panel) {
+  static void FillLetterbox(SDL_Surface* target, const PanelPlacement& placement) {
     const Uint32 black = SDL_MapRGB(target->format, 0, 0, 0);
-    const SDL_Rect bands[] = {
-        {0, 0, target->w, panel.y},
-        {0, panel.y + panel.h, target->w, target->h - panel.y - panel.h},
-        {0, panel.y, panel.x, panel.h},
-        {panel.x + panel.w, panel.y, target->w - panel.x - panel.w, panel.h},
-    };
-    for (const SDL_Rect& band : bands) {
-      if (band.w > 0 && band.h > 0) SDL_FillRect(target, &band, black);
+    for (const PixelRect& band : Letterbox(placement, target->w, target->h)) {
+      const SDL_Rect rect = ToSdl(band);
+      if (!band.Empty()) SDL_FillRect(target, &rect, black);
     }
   }
 
-  // Every 5-6-5 colour in the window's pixel format, each channel widened
-  // by repeating its high bits. Made again only when the format changes.
+  // Every 5-6-5 colour in the window's pixel format. Made again only when
+  // the format changes.
   bool PrepareColours(const SDL_PixelFormat* format) {
     if (coloursFormat_ == format->format && !colours_.empty()) return true;
     colours_.resize(size_t(1) << 16);
     for (uint32_t p = 0; p < colours_.size(); ++p) {
-      const uint32_t r = p >> 11, g = (p >> 5) & 0x3F, b = p & 0x1F;
-      colours_[p] = SDL_MapRGB(format, Uint8((r << 3) | (r >> 2)), Uint8((g << 2) | (g >> 4)),
-                               Uint8((b << 3) | (b >> 2)));
+      const host::Rgb888 c = host::ExpandRgb565(uint16_t(p));
+      colours_[p] = SDL_MapRGB(format, c.r, c.g, c.b);
     }
     coloursFormat_ = format->format;
     return true;
@@ -374,7 +346,7 @@ class SdlScreen final : public DeviceScreen {
   // Nearest-neighbour at a whole scale: each panel row is widened once and
   // copied to its other scale - 1 rows.
   template <typename Pixel>
-  void ScaleInto(SDL_Surface* target, const Placement& placement) {
+  void ScaleInto(SDL_Surface* target, const PanelPlacement& placement) {
     const int scale = placement.scale;
     auto* base = static_cast<uint8_t*>(target->pixels);
     for (int y = 0; y < kScreenHeight; ++y) {
@@ -393,7 +365,7 @@ class SdlScreen final : public DeviceScreen {
       }
       for (int i = 1; i < scale; ++i) {
         std::memcpy(reinterpret_cast<uint8_t*>(first) + ptrdiff_t(i) * target->pitch, first,
-                    size_t(placement.panel.w) * sizeof(Pixel));
+                    size_t(placement.panel.width) * sizeof(Pixel));
       }
     }
   }
@@ -410,12 +382,13 @@ class SdlScreen final : public DeviceScreen {
     // Window points to window pixels (they differ on high-density screens).
     int64_t px = int64_t(windowX) * ow / ww;
     int64_t py = int64_t(windowY) * oh / wh;
-    Placement placement = PlacementIn(ow, oh);
-    px -= placement.panel.x;
-    py -= placement.panel.y;
-    bool inside = px >= 0 && py >= 0 && px < placement.panel.w && py < placement.panel.h;
-    px = std::clamp<int64_t>(px, 0, placement.panel.w - 1) / placement.scale;
-    py = std::clamp<int64_t>(py, 0, placement.panel.h - 1) / placement.scale;
+    const PanelPlacement placement = PlacePanel(ow, oh);
+    const PixelRect& panel = placement.panel;
+    px -= panel.x;
+    py -= panel.y;
+    bool inside = px >= 0 && py >= 0 && px < panel.width && py < panel.height;
+    px = std::clamp<int64_t>(px, 0, panel.width - 1) / placement.scale;
+    py = std::clamp<int64_t>(py, 0, panel.height - 1) / placement.scale;
     *x = int(px);
     *y = int(py);
     return inside;

@@ -11,16 +11,15 @@
 #include <pthread.h>
 
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "event_queue.h"
 #include "host.h"
 
 namespace platform {
@@ -93,9 +92,8 @@ class WebScreen final : public DeviceScreen {
 
   HRESULT Open(HWND window, const WCHAR* title, const IconImage& icon) override {
     std::lock_guard lock(mutex_);
-    window_ = window;
-    open_ = true;
     first_ = true;
+    queue_.Open(window);
     // Kept for the process: the page reads them after this returns.
     title_ = host::Utf8(title);
     if (icon.rgba != nullptr && icon.width > 0 && icon.height > 0) {
@@ -109,24 +107,11 @@ class WebScreen final : public DeviceScreen {
     return S_OK;
   }
 
-  void Close() override {
-    std::lock_guard lock(mutex_);
-    open_ = false;
-    window_ = nullptr;
-    events_.clear();
-  }
+  void Close() override { queue_.Close(); }
+  bool IsOpen() const override { return queue_.IsOpen(); }
+  HWND Window() const override { return queue_.Window(); }
 
-  bool IsOpen() const override {
-    std::lock_guard lock(mutex_);
-    return open_;
-  }
-
-  HWND Window() const override {
-    std::lock_guard lock(mutex_);
-    return window_;
-  }
-
-  ScreenLayout Layout() const override { return LayoutFor(ScreenRotation::None); }
+  FramebufferLayout Layout() const override { return LayoutFor(ScreenRotation::None); }
 
   // Any thread. A frame equal to the one shown goes no further and wakes
   // nobody; a changed one is converted for the canvas, wakes the host
@@ -140,7 +125,7 @@ class WebScreen final : public DeviceScreen {
     {
       std::lock_guard lock(mutex_);
       // A frame laid out as the canvas is compared where it is.
-      const ScreenLayout layout = Layout();
+      const FramebufferLayout layout = Layout();
       const uint16_t* frame = framebuffer;
       if (layout.xPitch != 2 || layout.yPitch != kScreenWidth * 2 || layout.origin != 0) {
         host::ToPortrait(framebuffer, layout, scratch_);
@@ -151,56 +136,35 @@ class WebScreen final : public DeviceScreen {
         first_ = false;
         std::memcpy(shown_.data(), frame, kScreenPixels * sizeof(uint16_t));
         for (size_t i = 0; i < kScreenPixels; ++i) {
-          const uint32_t p = frame[i];
+          const host::Rgb888 c = host::ExpandRgb565(frame[i]);
           uint8_t* out = &rgba_[i * 4];
-          out[0] = Expand(p >> 11, 5);
-          out[1] = Expand((p >> 5) & 0x3F, 6);
-          out[2] = Expand(p & 0x1F, 5);
+          out[0] = c.r;
+          out[1] = c.g;
+          out[2] = c.b;
           out[3] = 255;
         }
         g_counters[kFramesShown].fetch_add(1);
         ask = !drawAsked_;
         drawAsked_ = true;
-        woken_ = true;
       }
     }
     if (!changed) return;
-    wake_.notify_all();
+    queue_.Wake();
     if (ask) MAIN_THREAD_ASYNC_EM_ASM({ tipsographPage.draw(HEAPU8); });
   }
 
-  bool PollEvent(HostEvent* event) override {
-    std::lock_guard lock(mutex_);
-    if (events_.empty()) return false;
-    *event = events_.front();
-    events_.pop_front();
-    ++taken_;
-    return true;
-  }
+  bool PollEvent(HostEvent* event) override { return queue_.Poll(event); }
 
   // The host thread comes back here once it has handled what it took. It
   // waits in one go, so that an idle program's host thread wakes only when
   // its own timeout ends.
   void WaitForEvents(DWORD timeoutMs) override {
     const NotCancellable inOneGo;
-    std::unique_lock lock(mutex_);
-    g_counters[kEventsHandled].store(taken_);
-    auto ready = [this] { return woken_ || !events_.empty(); };
-    if (timeoutMs == INFINITE) {
-      wake_.wait(lock, ready);
-    } else {
-      wake_.wait_for(lock, std::chrono::milliseconds(timeoutMs), ready);
-    }
-    woken_ = false;
+    g_counters[kEventsHandled].store(queue_.Taken());
+    queue_.Wait(timeoutMs);
   }
 
-  void Wake() override {
-    {
-      std::lock_guard lock(mutex_);
-      woken_ = true;
-    }
-    wake_.notify_all();
-  }
+  void Wake() override { queue_.Wake(); }
 
   void Raise() override {}
 
@@ -219,14 +183,8 @@ class WebScreen final : public DeviceScreen {
 
   // The page's side, on the page's thread.
 
-  void Input(const HostEvent& event) {
-    {
-      std::lock_guard lock(mutex_);
-      if (!open_) return;
-      events_.push_back(event);
-    }
-    wake_.notify_all();
-  }
+  // Input that comes while no window is open is dropped.
+  void Input(const HostEvent& event) { queue_.Push(event); }
 
   const uint8_t* TakeFrame() {
     std::lock_guard lock(mutex_);
@@ -247,14 +205,9 @@ class WebScreen final : public DeviceScreen {
   void SetScale(int scale) { scale_.store(scale < 1 ? 1 : scale); }
 
  private:
-  static uint8_t Expand(uint32_t value, int bits) {
-    return uint8_t((value << (8 - bits)) | (value >> (2 * bits - 8)));
-  }
-
+  host::EventQueue queue_{host::EventQueue::WhileClosed::Drop};
   mutable std::mutex mutex_;
-  std::condition_variable wake_;
   std::condition_variable box_;
-  std::deque<HostEvent> events_;
   uint16_t scratch_[kScreenPixels];
   std::vector<uint16_t> shown_;  // the frame on the canvas, portrait RGB 5-6-5
   std::vector<uint8_t> rgba_;    // the same for the canvas, RGBA
@@ -263,15 +216,11 @@ class WebScreen final : public DeviceScreen {
   std::vector<uint8_t> icon_;
   int32_t iconWidth_ = 0;
   int32_t iconHeight_ = 0;
-  HWND window_ = nullptr;
-  uint32_t taken_ = 0;
   uint64_t boxesShown_ = 0;
   uint64_t boxesClosed_ = 0;
   std::atomic<int> scale_{1};
-  bool open_ = false;
   bool first_ = true;
   bool drawAsked_ = false;
-  bool woken_ = false;
 };
 
 WebScreen& Screen() {

@@ -5,6 +5,7 @@
 #define TIPSOGRAPH_PLATFORM_SRC_KERNEL_H
 
 #include <windows.h>
+#include <pthread.h>
 
 #include <condition_variable>
 #include <cstdint>
@@ -121,6 +122,18 @@ std::shared_ptr<T> LookupAs(HANDLE handle) {
   return std::dynamic_pointer_cast<T>(Lookup(handle));
 }
 bool Remove(HANDLE handle);
+
+// Starts a thread's POSIX side, detached; false (and the last-error code
+// to give) when it cannot. A unit of its own (thread_start.cpp), which the
+// testing library replaces with one that can refuse.
+bool StartPosixThread(const pthread_attr_t* attributes, void* (*main)(void*), void* argument,
+                      DWORD* error);
+
+// Under the lock: the objects of a wait's handles, in order; false when one
+// of the handles is not valid. A unit of its own (wait_handles.cpp), which
+// the testing library replaces with one that can fail a wait on purpose.
+bool ResolveWaitHandles(DWORD count, const HANDLE* handles,
+                        std::vector<std::shared_ptr<Object>>* objects);
 
 // The one wait: returns WAIT_OBJECT_0 + i for handle i, WAIT_OBJECT_0 +
 // count for a message matching wakeMask (0: messages are not waited for),

@@ -1,72 +1,18 @@
-// Reading and editing the registry file's text.
+// Reading and editing the registry file's text: its lines, its sections
+// (keys) and, through registry_value_line.h, its values.
 #include "registry_text.h"
 
-#include "utf8.h"
-
 #include <algorithm>
-#include <cstdio>
-#include <cstring>
 #include <iterator>
+
+#include "registry_syntax.h"
+#include "utf8.h"
 
 namespace platform::registry {
 
 namespace {
 
 constexpr std::string_view kHive = "HKEY_CURRENT_USER";
-
-bool IsSpace(char c) {
-  return c == ' ' || c == '\t';
-}
-
-std::string_view TrimLeft(std::string_view s) {
-  while (!s.empty() && IsSpace(s.front())) s.remove_prefix(1);
-  return s;
-}
-
-std::string_view TrimRight(std::string_view s) {
-  while (!s.empty() && IsSpace(s.back())) s.remove_suffix(1);
-  return s;
-}
-
-std::string_view Trim(std::string_view s) {
-  return TrimRight(TrimLeft(s));
-}
-
-char LowerAscii(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
-  if (s.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i) {
-    if (LowerAscii(s[i]) != LowerAscii(prefix[i])) return false;
-  }
-  return true;
-}
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// Reads 1 to maxDigits hex digits that make up all of s.
-bool ParseHexNumber(std::string_view s, size_t maxDigits, DWORD* out) {
-  if (s.empty() || s.size() > maxDigits) return false;
-  DWORD n = 0;
-  for (char c : s) {
-    int d = HexDigit(c);
-    if (d < 0) return false;
-    n = (n << 4) | static_cast<DWORD>(d);
-  }
-  *out = n;
-  return true;
-}
-
-bool IsControl(char32_t c) {
-  return c < 0x20 || c == 0x7F;
-}
 
 // Checks one line's UTF-8; a null byte or a carriage return inside a line
 // is no text we write or read.
@@ -82,75 +28,85 @@ bool CheckLineText(std::string_view s, std::string* why) {
   return true;
 }
 
-using text::ForEachCodePoint;
+// The text's physical lines, each checked as it is read: no longer than
+// kMaxLineBytes, and UTF-8 without a null byte or a carriage return inside.
+// A line ends in LF, CR LF or a lone CR.
+class Lines {
+ public:
+  explicit Lines(std::string_view all) : all_(all) {}
 
-// The quoted form's body: UTF-8 with '\' and '"' escaped. The text is
-// valid UTF-16 (the callers check).
-std::string Quote(std::u16string_view text) {
-  std::string out = "\"";
-  ForEachCodePoint(text, [&](char32_t c) {
-    if (c == '\\' || c == '"') out.push_back('\\');
-    text::AppendUtf8(out, c);
-    return true;
-  });
-  out.push_back('"');
-  return out;
-}
+  bool AtEnd() const { return pos_ >= all_.size(); }
+  // Where the next line begins.
+  size_t Offset() const { return pos_; }
+  // The line read last, counted from 1.
+  size_t Number() const { return number_; }
+  // The first line ending of the text ("" until a line has ended).
+  std::string_view FirstEnding() const { return firstEnding_; }
 
-// Reads a quoted text starting at s[*pos] == '"'; *pos ends past the
-// closing quote.
-bool ParseQuoted(std::string_view s, size_t* pos, std::u16string* out, std::string* why) {
-  std::string bytes;
-  size_t p = *pos + 1;
-  for (;; ++p) {
-    if (p >= s.size()) return *why = "a text without its closing quote", false;
-    char c = s[p];
-    if (c == '"') break;
-    if (c == '\\') {
-      if (p + 1 >= s.size() || (s[p + 1] != '\\' && s[p + 1] != '"')) {
-        return *why = "an escape other than \\\\ or \\\"", false;
-      }
-      c = s[++p];
+  // The next line without its ending; false, with why, when it breaks a
+  // rule.
+  bool Next(std::string_view* content, std::string* why) {
+    ++number_;
+    const size_t stop = all_.find_first_of("\r\n", pos_);
+    if (stop == std::string_view::npos) {
+      *content = all_.substr(pos_);
+      pos_ = all_.size();
+    } else {
+      *content = all_.substr(pos_, stop - pos_);
+      size_t past = stop + 1;
+      if (all_[stop] == '\r' && past < all_.size() && all_[past] == '\n') ++past;
+      if (firstEnding_.empty()) firstEnding_ = all_.substr(stop, past - stop);
+      pos_ = past;
     }
-    bytes.push_back(c);
+    if (content->size() > kMaxLineBytes) {
+      *why = "a line longer than " + std::to_string(kMaxLineBytes >> 20) + " MiB";
+      return false;
+    }
+    return CheckLineText(*content, why);
   }
-  *pos = p + 1;
-  *out = text::Utf16(bytes);
+
+ private:
+  std::string_view all_;
+  size_t pos_ = 0;
+  size_t number_ = 0;
+  std::string_view firstEnding_;
+};
+
+// What a section line ("[key]", trimmed) names: a key of our hive (path
+// relative to it, folded), or of another hive, which is kept unread; a
+// deletion ("[-key]") removes the key and its subkeys.
+struct Section {
+  bool ours = false;
+  bool deletion = false;
+  std::u16string path;
+};
+
+bool ParseSectionLine(std::string_view text, Section* section, std::string* why) {
+  if (text.size() < 2 || text.back() != ']') return *why = "a key without its closing ']'", false;
+  std::string_view inner = text.substr(1, text.size() - 2);
+  section->deletion = inner.starts_with('-');
+  if (section->deletion) inner.remove_prefix(1);
+  const size_t slash = inner.find('\\');
+  const std::string_view hive = inner.substr(0, slash);
+  section->ours = hive.size() == kHive.size() && StartsWithNoCase(hive, kHive);
+  section->path.clear();
+  if (!section->ours || slash == std::string_view::npos) return true;
+  const std::string_view rest = inner.substr(slash + 1);
+  if (text::Utf16Length(rest) > kMaxKeyPathUnits) {
+    return *why = "a key path longer than " + std::to_string(kMaxKeyPathUnits), false;
+  }
+  for (size_t from = 0;;) {
+    const size_t end = rest.find('\\', from);
+    const std::string_view part = rest.substr(from, end - from);
+    if (part.empty()) return *why = "an empty key name", false;
+    if (text::Utf16Length(part) > kMaxKeyNameUnits) {
+      return *why = "a key name longer than " + std::to_string(kMaxKeyNameUnits), false;
+    }
+    if (end == std::string_view::npos) break;
+    from = end + 1;
+  }
+  section->path = Fold(text::Utf16(rest));
   return true;
-}
-
-bool ParseBytes(std::string_view list, std::vector<BYTE>* out, std::string* why) {
-  out->clear();
-  if (Trim(list).empty()) return true;
-  size_t start = 0;
-  for (;;) {
-    size_t comma = list.find(',', start);
-    std::string_view token = Trim(list.substr(start, comma - start));
-    bool last = comma == std::string_view::npos;
-    // A comma after the last byte is harmless.
-    if (token.empty() && last && !out->empty()) break;
-    DWORD byte = 0;
-    if (!ParseHexNumber(token, 2, &byte)) return *why = "a byte that is not two hex digits", false;
-    out->push_back(static_cast<BYTE>(byte));
-    if (last) break;
-    start = comma + 1;
-  }
-  return true;
-}
-
-void PutUnitsLe(std::u16string_view text, std::vector<BYTE>* out) {
-  for (char16_t u : text) {
-    out->push_back(static_cast<BYTE>(u & 0xFF));
-    out->push_back(static_cast<BYTE>(u >> 8));
-  }
-}
-
-std::u16string UnitsOf(const std::vector<BYTE>& data) {
-  std::u16string units;
-  for (size_t i = 0; i + 1 < data.size(); i += 2) {
-    units.push_back(static_cast<char16_t>(data[i] | (data[i + 1] << 8)));
-  }
-  return units;
 }
 
 // The line ending a raw line finishes with ("" for a last line without one).
@@ -182,52 +138,7 @@ bool EndsWithBlankLine(std::string_view text) {
   return Trim(last).empty();
 }
 
-// UTF-16LE (after its byte-order mark) into UTF-8; false on an odd size or
-// a lone surrogate.
-bool Utf16ToUtf8(std::string_view bytes, std::string* out, std::string* why) {
-  if (bytes.size() % 2 != 0) return *why = "an odd number of bytes in UTF-16", false;
-  std::u16string units(bytes.size() / 2, u'\0');
-  for (size_t i = 0; i < units.size(); ++i) {
-    units[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
-                                     (static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
-  }
-  out->clear();
-  out->reserve(bytes.size());
-  bool ok = ForEachCodePoint(units, [&](char32_t c) {
-    text::AppendUtf8(*out, c);
-    return true;
-  });
-  if (!ok) return *why = "invalid UTF-16", false;
-  return true;
-}
-
-// The text has been checked as UTF-8 when it was read.
-std::string Utf8ToUtf16Le(std::string_view text) {
-  std::u16string units = text::Utf16(text);
-  std::string out;
-  out.reserve(2 + 2 * units.size());
-  out += "\xFF\xFE";
-  for (char16_t u : units) {
-    out.push_back(static_cast<char>(u & 0xFF));
-    out.push_back(static_cast<char>(u >> 8));
-  }
-  return out;
-}
-
 }  // namespace
-
-LONG AnswerQuery(const Value& value, LPDWORD type, LPBYTE data, LPDWORD size) {
-  if (type != nullptr) *type = value.type;
-  const DWORD needed = static_cast<DWORD>(value.data.size());
-  if (size == nullptr) return ERROR_SUCCESS;
-  if (data != nullptr && *size < needed) {
-    *size = needed;
-    return ERROR_MORE_DATA;
-  }
-  if (data != nullptr && needed > 0) std::memcpy(data, value.data.data(), needed);
-  *size = needed;
-  return ERROR_SUCCESS;
-}
 
 std::u16string Fold(std::u16string_view text) {
   std::u16string out(text);
@@ -238,60 +149,12 @@ std::u16string Fold(std::u16string_view text) {
 }
 
 bool IsValidValueName(std::u16string_view name) {
-  return ForEachCodePoint(name, [](char32_t c) { return !IsControl(c); });
+  return text::ForEachCodePoint(name, [](char32_t c) { return !IsControl(c); });
 }
 
 bool IsValidKeyName(std::u16string_view name) {
   if (name.empty() || name.size() > kMaxKeyNameUnits) return false;
-  return ForEachCodePoint(name, [](char32_t c) { return !IsControl(c) && c != '\\'; });
-}
-
-bool IsCleanString(const std::vector<BYTE>& data) {
-  if (data.size() < 2 || data.size() % 2 != 0) return false;
-  std::u16string units = UnitsOf(data);
-  if (units.back() != 0) return false;
-  units.pop_back();
-  // Tabs are fine in a line; other control characters are kept as bytes.
-  return ForEachCodePoint(units, [](char32_t c) { return c == '\t' || !IsControl(c); });
-}
-
-std::string FormatValueLine(std::u16string_view name, const Value& value, std::string_view eol) {
-  std::string out = name.empty() ? "@" : Quote(name);
-  out += '=';
-  char number[16];
-  if (value.type == REG_SZ && IsCleanString(value.data)) {
-    std::u16string text = UnitsOf(value.data);
-    text.pop_back();
-    out += Quote(text);
-  } else if (value.type == REG_DWORD && value.data.size() == 4) {
-    DWORD n = static_cast<DWORD>(value.data[0]) | (static_cast<DWORD>(value.data[1]) << 8) |
-              (static_cast<DWORD>(value.data[2]) << 16) | (static_cast<DWORD>(value.data[3]) << 24);
-    std::snprintf(number, sizeof number, "dword:%08x", static_cast<unsigned>(n));
-    out += number;
-  } else {
-    if (value.type == REG_BINARY) {
-      out += "hex:";
-    } else {
-      std::snprintf(number, sizeof number, "hex(%x):", static_cast<unsigned>(value.type));
-      out += number;
-    }
-    // Long lists wrap as the export tool wraps them: ",\" and an indent.
-    size_t lineStart = 0;
-    for (size_t i = 0; i < value.data.size(); ++i) {
-      std::snprintf(number, sizeof number, "%02x", static_cast<unsigned>(value.data[i]));
-      out += number;
-      if (i + 1 == value.data.size()) break;
-      out += ',';
-      if (out.size() - lineStart > 76) {
-        out += '\\';
-        out += eol;
-        lineStart = out.size();
-        out += "  ";
-      }
-    }
-  }
-  out += eol;
-  return out;
+  return text::ForEachCodePoint(name, [](char32_t c) { return !IsControl(c) && c != '\\'; });
 }
 
 Document::Document() {
@@ -310,10 +173,11 @@ bool Document::Parse(std::string_view bytes, std::string* reason) {
   }
   Encoding encoding = Encoding::kUtf8;
   std::string text;
-  std::string why;
   if (bytes.starts_with("\xFF\xFE")) {
     encoding = Encoding::kUtf16Le;
-    if (!Utf16ToUtf8(bytes.substr(2), &text, &why)) return fail(why);
+    const std::string_view units = bytes.substr(2);
+    if (units.size() % 2 != 0) return fail("an odd number of bytes in UTF-16");
+    if (!text::Utf16LeToUtf8(units, &text)) return fail("invalid UTF-16");
   } else if (bytes.starts_with("\xEF\xBB\xBF")) {
     encoding = Encoding::kUtf8Bom;
     text = bytes.substr(3);
@@ -328,7 +192,7 @@ bool Document::Parse(std::string_view bytes, std::string* reason) {
 std::string Document::Bytes() const {
   switch (encoding_) {
     case Encoding::kUtf16Le:
-      return Utf8ToUtf16Le(text_);
+      return "\xFF\xFE" + text::Utf8ToUtf16Le(text_);
     case Encoding::kUtf8Bom:
       return "\xEF\xBB\xBF" + text_;
     case Encoding::kUtf8:
@@ -362,49 +226,25 @@ bool Document::ParseText(std::string whole, std::string* reason) {
   text_ = std::move(whole);
   keys_.clear();
   keys_[u""];
-  eol_ = "\n";
-  std::string_view all = text_;
-  size_t lineNumber = 0;
+  Lines lines(text_);
   auto fail = [&](size_t line, std::string_view why) {
     *reason = "line " + std::to_string(line) + ": " + std::string(why);
     *this = Document();
     return false;
   };
-  // The next physical line from pos: its content and the offset past its
-  // ending (LF, CR LF or a lone CR).
-  bool eolKnown = false;
-  auto next = [&](size_t pos, std::string_view* content) {
-    size_t stop = all.find_first_of("\r\n", pos);
-    if (stop == std::string_view::npos) {
-      *content = all.substr(pos);
-      return all.size();
-    }
-    *content = all.substr(pos, stop - pos);
-    size_t past = stop + 1;
-    if (all[stop] == '\r' && past < all.size() && all[past] == '\n') ++past;
-    if (!eolKnown) {
-      eolKnown = true;
-      eol_ = std::string(all.substr(stop, past - stop));
-    }
-    return past;
-  };
 
-  enum class Section { kNone, kOurs, kIgnored } section = Section::kNone;
+  enum class In { kNothing, kOurKey, kIgnored } in = In::kNothing;
   KeyEntry* current = nullptr;
   bool seenHeader = false;
   bool onlyBlank = true;
   size_t sections = 0;
   std::string joined;
   std::string why;
-  for (size_t pos = 0; pos < all.size();) {
-    size_t begin = pos;
+  while (!lines.AtEnd()) {
+    const size_t begin = lines.Offset();
     std::string_view content;
-    pos = next(pos, &content);
-    size_t first = ++lineNumber;
-    if (content.size() > kMaxLineBytes) {
-      return fail(first, "a line longer than " + std::to_string(kMaxLineBytes >> 20) + " MiB");
-    }
-    if (!CheckLineText(content, &why)) return fail(first, why);
+    if (!lines.Next(&content, &why)) return fail(lines.Number(), why);
+    const size_t first = lines.Number();
     std::string_view text = Trim(content);
     if (!text.empty()) onlyBlank = false;
     if (text.empty() || text.front() == ';') continue;
@@ -417,130 +257,52 @@ bool Document::ParseText(std::string whole, std::string* reason) {
       if (++sections > kMaxSections) {
         return fail(first, "more than " + std::to_string(kMaxSections) + " keys");
       }
-      if (text.size() < 2 || text.back() != ']')
-        return fail(first, "a key without its closing ']'");
-      std::string_view inner = text.substr(1, text.size() - 2);
-      bool deletion = inner.starts_with('-');
-      if (deletion) inner.remove_prefix(1);
-      size_t slash = inner.find('\\');
-      std::string_view hive = inner.substr(0, slash);
-      bool ours = hive.size() == kHive.size() && StartsWithNoCase(hive, kHive);
-      std::u16string path;
-      if (ours && slash != std::string_view::npos) {
-        std::string_view rest = inner.substr(slash + 1);
-        if (text::Utf16Length(rest) > kMaxKeyPathUnits) {
-          return fail(first, "a key path longer than " + std::to_string(kMaxKeyPathUnits));
-        }
-        for (size_t from = 0;;) {
-          size_t end = rest.find('\\', from);
-          std::string_view part = rest.substr(from, end - from);
-          if (part.empty()) return fail(first, "an empty key name");
-          if (text::Utf16Length(part) > kMaxKeyNameUnits) {
-            return fail(first, "a key name longer than " + std::to_string(kMaxKeyNameUnits));
-          }
-          if (end == std::string_view::npos) break;
-          from = end + 1;
-        }
-        path = Fold(text::Utf16(rest));
-      }
+      Section section;
+      if (!ParseSectionLine(text, &section, &why)) return fail(first, why);
       current = nullptr;
-      section = Section::kIgnored;
+      in = In::kIgnored;
       // Other hives are kept as they are, unread; so are the lines under
       // a deleted key, which the export tool ignores too.
-      if (ours && deletion) {
-        DeleteKeys(path);
-      } else if (ours) {
-        current = &keys_[path];
-        current->insertAt = pos;
-        section = Section::kOurs;
+      if (section.ours && section.deletion) {
+        DeleteKeys(section.path);
+      } else if (section.ours) {
+        current = &keys_[section.path];
+        current->insertAt = lines.Offset();
+        in = In::kOurKey;
       }
       continue;
     }
-    if (section == Section::kIgnored) continue;
-    if (section == Section::kNone) return fail(first, "a value outside any key");
+    if (in == In::kIgnored) continue;
+    if (in == In::kNothing) return fail(first, "a value outside any key");
 
-    // A value: its name, '=', and what it holds, which a hex list may
-    // continue over further lines (joined in place: a long list has
-    // thousands of lines).
-    std::string_view s = content;
-    size_t p = 0;
-    while (IsSpace(s[p])) ++p;
     std::u16string name;
-    if (s[p] == '@') {
-      ++p;
-    } else if (s[p] != '"') {
-      return fail(first, "neither a key, a value nor a comment");
-    } else if (!ParseQuoted(s, &p, &name, &why)) {
-      return fail(first, why);
-    }
-    if (name.size() > kMaxValueNameUnits) {
-      return fail(first, "a value name longer than " + std::to_string(kMaxValueNameUnits));
-    }
-    while (p < s.size() && IsSpace(s[p])) ++p;
-    if (p >= s.size() || s[p] != '=') return fail(first, "no '=' after the value name");
-    ++p;
-    while (p < s.size() && IsSpace(s[p])) ++p;
-    std::string_view rhs = TrimRight(s.substr(p));
-    if (StartsWithNoCase(rhs, "hex") && rhs.ends_with('\\')) {
-      joined.assign(rhs);
+    std::string_view data;
+    if (!ParseValueHead(content, &name, &data, &why)) return fail(first, why);
+    if (ContinuesOnNextLine(data)) {
+      // A byte list over further lines, joined in place: a long list has
+      // thousands of lines.
+      joined.assign(data);
       for (bool more = true; more;) {
-        if (pos >= all.size()) return fail(first, "the value's next line is missing");
-        pos = next(pos, &content);
-        ++lineNumber;
-        if (content.size() > kMaxLineBytes) {
-          return fail(lineNumber,
-                      "a line longer than " + std::to_string(kMaxLineBytes >> 20) + " MiB");
-        }
-        if (!CheckLineText(content, &why)) return fail(lineNumber, why);
+        if (lines.AtEnd()) return fail(first, "the value's next line is missing");
+        if (!lines.Next(&content, &why)) return fail(lines.Number(), why);
         joined.resize(TrimRight(joined).size() - 1);
         more = TrimRight(content).ends_with('\\');
         joined += TrimLeft(content);
         if (joined.size() > kMaxFileBytes) return fail(first, "a value longer than the file");
       }
-      rhs = TrimRight(std::string_view(joined));
+      data = TrimRight(std::string_view(joined));
     }
     Value value;
-    if (rhs.starts_with('"')) {
-      std::u16string string;
-      size_t q = 0;
-      if (!ParseQuoted(rhs, &q, &string, &why)) return fail(first, why);
-      if (q != rhs.size()) return fail(first, "text after the closing quote");
-      value.type = REG_SZ;
-      PutUnitsLe(string, &value.data);
-      value.data.push_back(0);
-      value.data.push_back(0);
-    } else if (rhs == "-") {
+    bool removed = false;
+    if (!ParseValueData(data, &value, &removed, &why)) return fail(first, why);
+    if (removed) {
       current->values.erase(Fold(name));
-      current->insertAt = pos;
-      continue;
-    } else if (StartsWithNoCase(rhs, "dword:")) {
-      DWORD n = 0;
-      if (!ParseHexNumber(rhs.substr(6), 8, &n)) return fail(first, "a dword that is not hex");
-      value.type = REG_DWORD;
-      value.data = {static_cast<BYTE>(n), static_cast<BYTE>(n >> 8), static_cast<BYTE>(n >> 16),
-                    static_cast<BYTE>(n >> 24)};
-    } else if (StartsWithNoCase(rhs, "hex")) {
-      std::string_view rest = rhs.substr(3);
-      value.type = REG_BINARY;
-      if (rest.starts_with('(')) {
-        size_t close = rest.find(')');
-        if (close == std::string_view::npos ||
-            !ParseHexNumber(rest.substr(1, close - 1), 8, &value.type)) {
-          return fail(first, "a hex(type) without a hex type");
-        }
-        rest.remove_prefix(close + 1);
-      }
-      if (!rest.starts_with(':')) return fail(first, "no ':' after hex");
-      if (!ParseBytes(rest.substr(1), &value.data, &why)) return fail(first, why);
     } else {
-      return fail(first, "a value of no known form");
+      current->values[Fold(name)] = {std::move(value), begin, lines.Offset()};
     }
-    if (value.data.size() > kMaxValueBytes) {
-      return fail(first, "a value larger than " + std::to_string(kMaxValueBytes >> 20) + " MiB");
-    }
-    current->values[Fold(name)] = {std::move(value), begin, pos};
-    current->insertAt = pos;
+    current->insertAt = lines.Offset();
   }
+  eol_ = lines.FirstEnding().empty() ? "\n" : std::string(lines.FirstEnding());
   if (!seenHeader) {
     if (!onlyBlank) return fail(1, "not a registry export");
     // Nothing in it to keep: an empty file is a new one.
@@ -631,14 +393,9 @@ bool Document::Apply(const std::vector<Edit>& edits, Document* result, bool* cha
         const ValueEntry& entry = old->second;
         // The line keeps its name as written and its own line ending.
         std::string_view raw = std::string_view(text_).substr(entry.begin, entry.end - entry.begin);
-        size_t p = 0;
-        std::u16string written;
-        std::string ignored;
-        while (IsSpace(raw[p])) ++p;
-        if (raw[p] == '"') ParseQuoted(raw, &p, &written, &ignored);
         changeOf[id] = changes.size();
-        changes.push_back({entry.begin, entry.end, written, edit.value, std::string(EndingOf(raw)),
-                           &entry.value});
+        changes.push_back({entry.begin, entry.end, WrittenName(raw), edit.value,
+                           std::string(EndingOf(raw)), &entry.value});
         continue;
       }
       if (key->second.insertAt != kNoLine) {
@@ -683,8 +440,8 @@ bool Document::Apply(const std::vector<Edit>& edits, Document* result, bool* cha
   for (const NewKey& key : newKeys) {
     Terminate(out, eol_);
     if (!out.empty() && !EndsWithBlankLine(out)) out += eol_;
-    out +=
-        "[" + std::string(kHive) + (key.path.empty() ? "" : "\\" + text::Utf8(key.path)) + "]" + eol_;
+    out += "[" + std::string(kHive) + (key.path.empty() ? "" : "\\" + text::Utf8(key.path)) + "]" +
+           eol_;
     for (const auto& [name, value] : key.values) out += FormatValueLine(name, value, eol_);
     out += eol_;
   }

@@ -1,5 +1,6 @@
 // The registry file's text: the registry export format ("Windows Registry
-// Editor Version 5.00").
+// Editor Version 5.00"), read as a document of keys and their values; each
+// value's line is registry_value_line.h's.
 #ifndef TIPSOGRAPH_PLATFORM_REGISTRY_TEXT_H
 #define TIPSOGRAPH_PLATFORM_REGISTRY_TEXT_H
 
@@ -11,15 +12,16 @@
 #include <string_view>
 #include <vector>
 
+#include "registry_value_line.h"
+
 namespace platform::registry {
 
-// Limits on what the interface accepts, and on what a file may hold. Every
-// one is checked while a file is read, so that no file costs more than time
-// and memory in proportion to its size.
-inline constexpr size_t kMaxKeyNameUnits = 255;   // one component of a key path
-inline constexpr size_t kMaxKeyPathUnits = 1024;  // a whole key path under the hive
-inline constexpr size_t kMaxValueNameUnits = 16383;
-inline constexpr size_t kMaxValueBytes = 1u << 20;
+// Limits on what the interface accepts, and on what a file may hold (with
+// the value's own in registry_value_line.h). Every one is checked while a
+// file is read, so that no file costs more than time and memory in
+// proportion to its size.
+inline constexpr size_t kMaxKeyNameUnits = 255;    // one component of a key path
+inline constexpr size_t kMaxKeyPathUnits = 1024;   // a whole key path under the hive
 inline constexpr size_t kMaxFileBytes = 4u << 20;  // a larger file is not read
 // The longest physical line: room for the longest name and the largest
 // text value in quotes, each character in three bytes.
@@ -27,17 +29,6 @@ inline constexpr size_t kMaxLineBytes = 2u << 20;
 inline constexpr size_t kMaxSections = 65536;  // key lines, deletions included
 
 inline constexpr std::string_view kHeader = "Windows Registry Editor Version 5.00";
-
-struct Value {
-  DWORD type = REG_NONE;
-  std::vector<BYTE> data;
-  bool operator==(const Value&) const = default;
-};
-
-// What a query of the value answers, as RegQueryValueExW gives it: its type,
-// and its bytes into data when *size has room for them (ERROR_MORE_DATA and
-// the size needed when not); with no data, the size alone.
-LONG AnswerQuery(const Value& value, LPDWORD type, LPBYTE data, LPDWORD size);
 
 // One change of a batch: a value set, or (isValue false) a key created.
 struct Edit {
@@ -55,13 +46,6 @@ std::u16string Fold(std::u16string_view text);
 bool IsValidKeyName(std::u16string_view name);
 // A value name the file can carry: valid UTF-16 without control characters.
 bool IsValidValueName(std::u16string_view name);
-
-// A REG_SZ written as "text": even size, exactly one null unit and that one
-// at the end, valid UTF-16 and no character the quoted form cannot carry.
-bool IsCleanString(const std::vector<BYTE>& data);
-
-// One value as its file line(s), ending in eol.
-std::string FormatValueLine(std::u16string_view name, const Value& value, std::string_view eol);
 
 // Key paths are relative to HKEY_CURRENT_USER, components joined by '\';
 // the empty path is the hive itself. The document is the file's text as it

@@ -3,6 +3,8 @@
 // argument only ever matches these.
 #include <windows.h>
 
+#include <platform/device_wcstombs.h>
+
 #include <climits>
 #include <cstdint>
 
@@ -284,18 +286,5 @@ size_t mbstowcs(WCHAR* dst, const char* src, size_t max) {
 }
 
 size_t wcstombs(char* dst, const WCHAR* src, size_t max) {
-  if (src == nullptr) return static_cast<size_t>(-1);
-  size_t written = 0;
-  for (size_t i = 0; dst == nullptr || written < max; ++i) {
-    WCHAR unit = src[i];
-    if (unit == 0) {
-      if (dst != nullptr) dst[written] = 0;
-      break;
-    }
-    // A surrogate pair is one character, so it becomes one '?'.
-    if (unit >= 0xD800 && unit <= 0xDBFF && src[i + 1] >= 0xDC00 && src[i + 1] <= 0xDFFF) ++i;
-    if (dst != nullptr) dst[written] = unit <= 0xFF ? static_cast<char>(unit) : '?';
-    ++written;
-  }
-  return written;
+  return platform::text::DeviceWcstombs(dst, src, max);
 }

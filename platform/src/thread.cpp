@@ -1,7 +1,6 @@
 // Threads: a thread is a waitable object, signalled once its start routine
 // has returned. A thread created suspended runs nothing until ResumeThread.
 #include "kernel.h"
-#include "seams.h"
 
 #include <pthread.h>
 
@@ -119,10 +118,6 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, DWORD stackSize, LPTHREAD_START_ROUTI
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  if (DWORD error = 0; platform::seams::RefuseThreadCreation(&error)) {
-    SetLastError(error);
-    return nullptr;
-  }
   auto thread = std::make_shared<Thread>(start, parameter, (creationFlags & CREATE_SUSPENDED) != 0);
   HANDLE handle;
   DWORD id;
@@ -140,10 +135,10 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, DWORD stackSize, LPTHREAD_START_ROUTI
   pthread_attr_getstacksize(&attributes, &defaultSize);
   if (stackSize > defaultSize) pthread_attr_setstacksize(&attributes, stackSize);
   auto* handedOver = new std::shared_ptr<Thread>(thread);
-  pthread_t posixThread;
-  int failed = pthread_create(&posixThread, &attributes, &Thread::Main, handedOver);
+  DWORD error = 0;
+  const bool started = StartPosixThread(&attributes, &Thread::Main, handedOver, &error);
   pthread_attr_destroy(&attributes);
-  if (failed != 0) {
+  if (!started) {
     delete handedOver;
     {
       Guard guard;
@@ -151,7 +146,7 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, DWORD stackSize, LPTHREAD_START_ROUTI
       std::lock_guard<std::mutex> lock(Registry().mutex);
       Registry().threads.erase(id);
     }
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    SetLastError(error);
     return nullptr;
   }
   if (threadId != nullptr) *threadId = id;

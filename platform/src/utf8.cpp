@@ -79,4 +79,37 @@ size_t Utf16Length(std::string_view text) {
   return n;
 }
 
+void AppendUtf16Le(std::string& out, std::u16string_view units) {
+  out.reserve(out.size() + 2 * units.size());
+  for (char16_t u : units) {
+    out.push_back(static_cast<char>(u & 0xFF));
+    out.push_back(static_cast<char>(u >> 8));
+  }
+}
+
+std::u16string Utf16FromLe(std::string_view bytes) {
+  std::u16string units(bytes.size() / 2, u'\0');
+  for (size_t i = 0; i < units.size(); ++i) {
+    units[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
+                                     (static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
+  }
+  return units;
+}
+
+bool Utf16LeToUtf8(std::string_view bytes, std::string* out) {
+  if (bytes.size() % 2 != 0) return false;
+  out->clear();
+  out->reserve(bytes.size());
+  return ForEachCodePoint(Utf16FromLe(bytes), [&](char32_t c) {
+    AppendUtf8(*out, c);
+    return true;
+  });
+}
+
+std::string Utf8ToUtf16Le(std::string_view text) {
+  std::string out;
+  AppendUtf16Le(out, Utf16(text));
+  return out;
+}
+
 }  // namespace platform::text

@@ -1,6 +1,6 @@
-// The platform's one codec between UTF-16 (the program's WCHAR texts) and
-// UTF-8 (the registry file, and the texts a host hands to the desktop or
-// the page).
+// The platform's one codec between UTF-16 (the program's WCHAR texts, and
+// UTF-16LE bytes in the registry) and UTF-8 (the registry file, and the
+// texts a host hands to the desktop or the page).
 #ifndef TIPSOGRAPH_PLATFORM_SRC_UTF8_H
 #define TIPSOGRAPH_PLATFORM_SRC_UTF8_H
 
@@ -66,6 +66,18 @@ std::u16string Utf16(std::string_view text);
 
 // The length of a UTF-8 text in UTF-16 units.
 size_t Utf16Length(std::string_view text);
+
+// UTF-16 units as little-endian bytes (the registry file's UTF-16LE, a
+// REG_SZ's data), and back; an odd last byte is left out.
+void AppendUtf16Le(std::string& out, std::u16string_view units);
+std::u16string Utf16FromLe(std::string_view bytes);
+
+// UTF-16LE bytes (no byte-order mark) as UTF-8; false for an odd number
+// of bytes or an unpaired surrogate.
+bool Utf16LeToUtf8(std::string_view bytes, std::string* out);
+// A UTF-8 text as UTF-16LE bytes (no byte-order mark); what is not UTF-8
+// becomes U+FFFD, byte by byte.
+std::string Utf8ToUtf16Le(std::string_view text);
 
 }  // namespace platform::text
 

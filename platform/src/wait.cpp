@@ -4,7 +4,6 @@
 // lock, and only then sleeps on its own wake-up channel: a condition
 // variable, or the host's event wait on the thread that owns the screen.
 #include "kernel.h"
-#include "seams.h"
 
 #include <platform/device_screen.h>
 
@@ -55,24 +54,17 @@ DWORD Wait(DWORD count, const HANDLE* handles, DWORD milliseconds, DWORD wakeMas
     SetLastError(ERROR_INVALID_PARAMETER);
     return WAIT_FAILED;
   }
-  if (seams::RefuseWait(count, handles)) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return WAIT_FAILED;
-  }
   ThreadState& self = Self();
   const bool viaHost = wakeMask != 0 && IsHostThread();
   std::optional<Clock::time_point> deadline;
   if (milliseconds != INFINITE) deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
 
-  std::vector<std::shared_ptr<Object>> objects(count);
+  std::vector<std::shared_ptr<Object>> objects;
   Guard guard;
-  for (DWORD i = 0; i < count; ++i) {
-    objects[i] = Lookup(handles[i]);
-    if (!objects[i]) {
-      guard.Unlock();
-      SetLastError(ERROR_INVALID_HANDLE);
-      return WAIT_FAILED;
-    }
+  if (!ResolveWaitHandles(count, handles, &objects)) {
+    guard.Unlock();
+    SetLastError(ERROR_INVALID_HANDLE);
+    return WAIT_FAILED;
   }
 
   // Registered before the first check, under the same lock as every

@@ -3,7 +3,6 @@
 
 #include "instance.h"
 #include "kernel.h"
-#include "seams.h"
 #include "window_tables.h"
 
 #include <platform/device_screen.h>
@@ -348,8 +347,7 @@ BOOL IsWindow(HWND handle) {
   return window && !window->destroying ? TRUE : FALSE;
 }
 
-LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  platform::seams::EnteringDefWindowProc(window, message, wParam, lParam);
+LRESULT platform::window::DefaultProcessing(HWND window, UINT message, WPARAM wParam, LPARAM) {
   switch (message) {
     case WM_SYSCOMMAND:
       if ((wParam & 0xFFF0) == SC_CLOSE) SendMessageW(window, WM_CLOSE, 0, 0);

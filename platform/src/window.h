@@ -46,7 +46,7 @@ struct Window {
 };
 
 // Local handles are multiples of 8; the handles of other processes'
-// windows have bit 1 set (instance.cpp). Bit 0 is left free: the program
+// windows have bit 1 set (instance_finder.cpp). Bit 0 is left free: the program
 // sets it on a handle it brings to the front.
 constexpr uintptr_t kRemoteBit = 2;
 inline bool IsRemoteHandle(HWND window) {
@@ -63,6 +63,10 @@ bool OwnsWindows(DWORD thread);
 bool SameClassName(const std::u16string& a, LPCWSTR b);
 
 // Makes a window of the shell's (no owning thread, not published).
+// What DefWindowProcW does (def_window_proc.cpp, a unit of its own so that
+// the testing library can watch the calls).
+LRESULT DefaultProcessing(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
 HWND CreateSystemWindow(LPCWSTR className, const RECT& rect, bool visible);
 
 // Makes window the foreground window, restoring it if it was minimized and

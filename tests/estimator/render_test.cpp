@@ -597,7 +597,8 @@ class GuardedSurface {
     ptrdiff_t origin = 0;
     if (xStep < 0) origin += ptrdiff_t(-xStep) * (w - 1);
     if (yStep < 0) origin += ptrdiff_t(-yStep) * (h - 1);
-    KitAccess::Attach(surface, memory_.data() + kGuard + origin, DWORD(w), DWORD(h),
+    kit::ResetSurface(surface);
+    kit::AttachMemory(surface, memory_.data() + kGuard + origin, DWORD(w), DWORD(h),
                       LONG(2 * xStep), LONG(2 * yStep));
   }
   bool GuardsIntact() const {

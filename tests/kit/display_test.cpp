@@ -89,7 +89,7 @@ TEST_P(DisplayTest, PortraitFlipShowsTheBackBufferAsDrawn) {
   // The buffer reports the panel's own layout.
   GDBUFFERDESC d;
   ASSERT_EQ(back.GetBuffer(&d), S_OK);
-  platform::ScreenLayout layout = platform::LayoutFor(GetParam());
+  platform::FramebufferLayout layout = platform::LayoutFor(GetParam());
   EXPECT_EQ(d.lXPitch, layout.xPitch);
   EXPECT_EQ(d.lYPitch, layout.yPitch);
   back.ReleaseBuffer();

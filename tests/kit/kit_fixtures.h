@@ -216,8 +216,10 @@ class GuardedSurface {
   void Set(int x, int y, uint16_t p) { *KitAccess::ViewOf(surface_).At(x, y) = p; }
 
  private:
+  // The surface shows memory it does not own, in any layout.
   void Attach(uint16_t* origin, LONG xp, LONG yp) {
-    KitAccess::Attach(surface_, origin, DWORD(w_), DWORD(h_), xp, yp);
+    kit::ResetSurface(surface_);
+    kit::AttachMemory(surface_, origin, DWORD(w_), DWORD(h_), xp, yp);
   }
   int w_, h_;
   std::vector<uint16_t> memory_;

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "support/child_process.h"
+#include "support/files.h"
 #include "support/private_folder.h"
 
 namespace {
@@ -49,12 +50,7 @@ constexpr auto kSpan = std::chrono::milliseconds(100);
 // reaches it.
 constexpr auto kBound = std::chrono::seconds(60);
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using testsupport::ReadFile;
 
 // A same-user entry in the runtime folder that answers each single-instance
 // question "no" after a while: the program's search waits that long before

@@ -60,7 +60,7 @@ uint16_t Pattern(int x, int y) {
   return uint16_t(y * kScreenWidth + x);
 }
 
-std::vector<uint16_t> FrameIn(ScreenLayout layout) {
+std::vector<uint16_t> FrameIn(FramebufferLayout layout) {
   std::vector<uint16_t> memory(kScreenPixels, 0xFFFF);
   auto* base = reinterpret_cast<uint8_t*>(memory.data());
   for (int y = 0; y < kScreenHeight; ++y) {
@@ -207,7 +207,7 @@ TEST_F(HeadlessScreenTest, OnlyAChangedFrameIsShownAndWakesTheHostThread) {
     headless::SetRotation(rotation);
     ASSERT_EQ(screen().Open(FakeWindow(), u"Test", IconImage{}), S_OK);
     screen().WaitForEvents(0);
-    const ScreenLayout layout = LayoutFor(rotation);
+    const FramebufferLayout layout = LayoutFor(rotation);
     std::vector<uint16_t> frame(kScreenPixels, 0);
     const uint64_t frames = headless::FrameCount(), shown = headless::ShownFrameCount();
 
@@ -246,7 +246,7 @@ TEST_F(HeadlessScreenTest, EveryRotationReadsBackInPortrait) {
                                       ScreenRotation::Half, ScreenRotation::Clockwise270};
   for (ScreenRotation rotation : rotations) {
     SCOPED_TRACE(int(rotation));
-    ScreenLayout layout = LayoutFor(rotation);
+    FramebufferLayout layout = LayoutFor(rotation);
     std::set<int64_t> offsets;
     for (int y = 0; y < kScreenHeight; ++y) {
       for (int x = 0; x < kScreenWidth; ++x) {
@@ -261,7 +261,7 @@ TEST_F(HeadlessScreenTest, EveryRotationReadsBackInPortrait) {
     screen().Close();
     headless::SetRotation(rotation);
     ASSERT_EQ(screen().Open(FakeWindow(), u"Test", IconImage{}), S_OK);
-    ScreenLayout used = screen().Layout();
+    FramebufferLayout used = screen().Layout();
     EXPECT_EQ(used.xPitch, layout.xPitch);
     EXPECT_EQ(used.yPitch, layout.yPitch);
     EXPECT_EQ(used.origin, layout.origin);

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "support/child_process.h"
+#include "support/files.h"
 #include "support/private_folder.h"
 #include "support/scoped_env.h"
 
@@ -26,16 +27,8 @@ namespace {
 
 const WCHAR kKey[] = u"Software\\Morvel\\Tipsograph";
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
+using testsupport::ReadFile;
+using testsupport::WriteFile;
 
 LONG Set(const std::u16string& name, const std::u16string& text) {
   HKEY key = nullptr;

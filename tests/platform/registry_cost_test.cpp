@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include "support/child_process.h"
+#include "support/files.h"
 #include "support/private_folder.h"
 #include "support/scoped_env.h"
 
@@ -44,12 +45,7 @@ constexpr double kMemoryBudgetMb = 256 * kMemoryScale;
 const std::string kHead = "Windows Registry Editor Version 5.00\n\n";
 const std::string kOurKey = "[HKEY_CURRENT_USER\\Software\\Morvel\\Tipsograph]\n";
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using testsupport::ReadFile;
 
 // text, then unit(i) for i = 0, 1, ... while the whole stays within bytes.
 template <typename Unit>

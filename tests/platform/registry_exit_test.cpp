@@ -31,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include "support/child_process.h"
+#include "support/files.h"
 #include "support/private_folder.h"
 #include "support/small_tmpfs.h"
 
@@ -64,16 +65,8 @@ std::string LogText(const std::string& tag, const std::string& padding = "") {
   return text;
 }
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void WriteFile(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-}
+using testsupport::ReadFile;
+using testsupport::WriteFile;
 
 // What a child does between fork and exec; async-signal-safe calls only.
 using BeforeExec = std::function<void()>;

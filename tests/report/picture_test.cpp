@@ -26,54 +26,19 @@
 
 #include "support/private_folder.h"
 #include "support/child_process.h"
+#include "support/file_state.h"
+#include "support/files.h"
 #include "support/small_tmpfs.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// Everything about a name in a folder that a writer could change.
-struct EntryState {
-  fs::file_type type = fs::file_type::none;
-  std::string bytes;  // of a regular file
-  std::string link;   // of a symbolic link
-  ino_t inode = 0;
-  mode_t mode = 0;
-  dev_t device = 0;  // of a device node
-  timespec modified{}, changed{};
-  bool operator==(const EntryState& other) const {
-    auto same = [](const timespec& a, const timespec& b) {
-      return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-    };
-    return type == other.type && bytes == other.bytes && link == other.link &&
-           inode == other.inode && mode == other.mode && device == other.device &&
-           same(modified, other.modified) && same(changed, other.changed);
-  }
-};
+using testsupport::ReadFile;
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-std::map<std::string, EntryState> FolderState(const fs::path& folder) {
-  std::map<std::string, EntryState> entries;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    EntryState& state = entries[entry.path().filename().string()];
-    struct stat info {};
-    if (lstat(entry.path().c_str(), &info) != 0) continue;
-    state.type = entry.symlink_status().type();
-    if (S_ISREG(info.st_mode)) state.bytes = ReadFile(entry.path());
-    if (S_ISLNK(info.st_mode)) state.link = fs::read_symlink(entry.path()).string();
-    state.inode = info.st_ino;
-    state.mode = info.st_mode;
-    state.device = info.st_rdev;
-    state.modified = info.st_mtim;
-    state.changed = info.st_ctim;
-  }
-  return entries;
+// Everything about the names in a folder that a writer could change.
+std::map<std::string, testsupport::FileState> FolderState(const fs::path& folder) {
+  return testsupport::FolderState(folder, testsupport::AccessTime::Ignored);
 }
 
 std::vector<std::string> Names(const fs::path& folder) {

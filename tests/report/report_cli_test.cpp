@@ -30,6 +30,8 @@
 #include "estimator/TipsographApp.h"
 #include "support/app_fixture.h"
 #include "support/child_process.h"
+#include "support/file_state.h"
+#include "support/files.h"
 #include "support/private_folder.h"
 
 namespace {
@@ -38,12 +40,7 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 using Outcome = testsupport::ChildOutcome;
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using testsupport::ReadFile;
 
 // A folder of its own for each test: the configuration home with the
 // program's store, a runtime folder, and what the children write.
@@ -85,54 +82,14 @@ class ReportCliTest : public ::testing::Test {
   fs::path config_;  // empty: root_/config
 };
 
-// Everything about a file that a reader could change.
-struct FileState {
-  std::string bytes;
-  ino_t inode = 0;
-  mode_t mode = 0;
-  timespec modified{}, changed{}, accessed{};
-  bool operator==(const FileState& other) const {
-    auto same = [](const timespec& a, const timespec& b) {
-      return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-    };
-    return bytes == other.bytes && inode == other.inode && mode == other.mode &&
-           same(modified, other.modified) && same(changed, other.changed) &&
-           same(accessed, other.accessed);
-  }
-};
-
-// The bytes, read without moving the access time on (the test's own look
-// must not count as the report's).
-std::string Peek(const fs::path& path) {
-  std::string bytes;
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOATIME);
-  if (fd < 0) return bytes;
-  char chunk[4096];
-  for (ssize_t n; (n = read(fd, chunk, sizeof chunk)) > 0;) bytes.append(chunk, size_t(n));
-  close(fd);
-  return bytes;
-}
-
+// A file, or the store's folder: the names in it and the state of each,
+// its access time included (a report that read the store moves it on).
+using testsupport::FileState;
 FileState StateOf(const fs::path& path) {
-  FileState state;
-  struct stat info {};
-  if (stat(path.c_str(), &info) != 0) return state;
-  if (S_ISREG(info.st_mode)) state.bytes = Peek(path);
-  state.inode = info.st_ino;
-  state.mode = info.st_mode;
-  state.modified = info.st_mtim;
-  state.changed = info.st_ctim;
-  state.accessed = info.st_atim;
-  return state;
+  return testsupport::StateOf(path, testsupport::AccessTime::Compared);
 }
-
-// The store's folder: the names in it and the state of each.
 std::map<std::string, FileState> FolderState(const fs::path& folder) {
-  std::map<std::string, FileState> entries;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    entries[entry.path().filename().string()] = StateOf(entry.path());
-  }
-  return entries;
+  return testsupport::FolderState(folder, testsupport::AccessTime::Compared);
 }
 
 // Puts the store's access time an hour before its change time, where a

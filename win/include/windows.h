@@ -40,29 +40,15 @@ int WINAPI TipsographDeviceWinMain(HINSTANCE instance, HINSTANCE previous, LPWST
                                    int show);
 
 // ---------------------------------------------------------------------------
-// Wide text to single bytes as the device converts it: a character beyond
-// the single-byte range becomes '?' (a surrogate pair one '?') and the text
-// goes on to its end. The desktop runtime's conversion stops at such a
-// character and leaves the text unterminated.
+// Wide text to single bytes as the device converts it (the desktop
+// runtime's conversion stops at a character beyond the single-byte range
+// and leaves the text unterminated).
 
 #include <stdlib.h>
 
-inline size_t TipsographDeviceWcstombs(char* dst, const wchar_t* src, size_t max) {
-  if (src == nullptr) return static_cast<size_t>(-1);
-  size_t written = 0;
-  for (size_t i = 0; dst == nullptr || written < max; ++i) {
-    const wchar_t unit = src[i];
-    if (unit == 0) {
-      if (dst != nullptr) dst[written] = 0;
-      break;
-    }
-    if (unit >= 0xD800 && unit <= 0xDBFF && src[i + 1] >= 0xDC00 && src[i + 1] <= 0xDFFF) ++i;
-    if (dst != nullptr) dst[written] = unit <= 0xFF ? static_cast<char>(unit) : '?';
-    ++written;
-  }
-  return written;
-}
-#define wcstombs(dst, src, max) TipsographDeviceWcstombs(dst, src, max)
+#include <platform/device_wcstombs.h>
+
+#define wcstombs(dst, src, max) platform::text::DeviceWcstombs(dst, src, max)
 
 // ---------------------------------------------------------------------------
 // The device program on a desktop (win/desktop.cpp):

@@ -1,10 +1,13 @@
 // The display's output on a desktop: the program's own window, drawn with
 // GDI. A flipped frame that differs from the one shown is kept and the
 // window invalidated; the window's thread paints the kept frame, on every
-// WM_PAINT (a window uncovered or restored shows it again), at the largest
-// whole scale its client area holds, centred, the margins black. Stylus
+// WM_PAINT (a window uncovered or restored shows it again), placed as
+// panel_geometry.h places it (the largest whole scale the client area
+// holds, centred), the margins black. Stylus
 // points come in client pixels and go back through the same geometry.
 #include "kit/display_output.h"
+
+#include <platform/panel_geometry.h>
 
 #include <algorithm>
 #include <atomic>
@@ -35,19 +38,11 @@ PanelBitmapInfo MakeBitmapInfo() {
   return info;
 }
 
-// Where the panel lies in a client area: its scale and top left corner.
-struct Placement {
-  int scale;
-  int left;
-  int top;
-};
-
-Placement PlacementIn(const RECT& client) {
-  const int width = int(client.right - client.left);
-  const int height = int(client.bottom - client.top);
-  const int scale = std::max(1, std::min(width / kPanelWidth, height / kPanelHeight));
-  return {scale, std::max(0, (width - kPanelWidth * scale) / 2),
-          std::max(0, (height - kPanelHeight * scale) / 2)};
+int WidthOf(const RECT& r) {
+  return int(r.right - r.left);
+}
+int HeightOf(const RECT& r) {
+  return int(r.bottom - r.top);
 }
 
 struct Output {
@@ -68,25 +63,22 @@ void Paint(HWND window, HDC dc) {
   Output& out = TheOutput();
   RECT client = {0, 0, 0, 0};
   GetClientRect(window, &client);
-  const Placement at = PlacementIn(client);
-  const int width = kPanelWidth * at.scale;
-  const int height = kPanelHeight * at.scale;
+  const platform::PanelPlacement at = platform::PlacePanel(WidthOf(client), HeightOf(client));
+  const platform::PixelRect& panel = at.panel;
   static const PanelBitmapInfo info = MakeBitmapInfo();
   {
     std::lock_guard<std::mutex> guard(out.lock);
-    StretchDIBits(dc, at.left, at.top, width, height, 0, 0, kPanelWidth, kPanelHeight, out.shown,
-                  reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS, SRCCOPY);
+    StretchDIBits(dc, client.left + panel.x, client.top + panel.y, panel.width, panel.height, 0, 0,
+                  kPanelWidth, kPanelHeight, out.shown, reinterpret_cast<const BITMAPINFO*>(&info),
+                  DIB_RGB_COLORS, SRCCOPY);
   }
-  // The letterbox.
   HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
-  const RECT margins[] = {
-      {client.left, client.top, client.right, at.top},
-      {client.left, at.top + height, client.right, client.bottom},
-      {client.left, at.top, at.left, at.top + height},
-      {at.left + width, at.top, client.right, at.top + height},
-  };
-  for (const RECT& m : margins) {
-    if (m.right > m.left && m.bottom > m.top) FillRect(dc, &m, black);
+  for (const platform::PixelRect& band :
+       platform::Letterbox(at, WidthOf(client), HeightOf(client))) {
+    if (band.Empty()) continue;
+    const RECT m = {client.left + band.x, client.top + band.y, client.left + band.x + band.width,
+                    client.top + band.y + band.height};
+    FillRect(dc, &m, black);
   }
 }
 
@@ -190,14 +182,14 @@ void WindowToPanel(POINT* point) {
   if (window == nullptr) return;
   RECT client = {0, 0, 0, 0};
   GetClientRect(window, &client);
-  const Placement at = PlacementIn(client);
+  const platform::PanelPlacement at = platform::PlacePanel(WidthOf(client), HeightOf(client));
   // Floor division: a point in the left or top margin stays off the panel.
   auto toPanel = [&](LONG v, int origin) {
     const LONG d = v - origin;
     return d >= 0 ? d / at.scale : -((-d + at.scale - 1) / at.scale);
   };
-  point->x = toPanel(point->x, at.left);
-  point->y = toPanel(point->y, at.top);
+  point->x = toPanel(point->x, at.panel.x);
+  point->y = toPanel(point->y, at.panel.y);
 }
 
 }  // namespace kit

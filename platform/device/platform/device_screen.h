@@ -1,6 +1,8 @@
 // The device screen: the framebuffer the graphics kit flips into and the
-// stylus, keys and close button that come back from it. One interface, two
-// hosts (an SDL2 window, or memory only); platform/host implements both.
+// stylus, keys and close button that come back from it. One interface,
+// three hosts, all in platform/host: an SDL2 window or memory only on
+// Linux, the page's canvas in the web build. (The Windows form draws into
+// the program's own window instead and has no device screen.)
 //
 // Threads: Open, Close, PollEvent, WaitForEvents, Raise and ShowMessageBox
 // are called on the thread that opened the screen (the "host thread");
@@ -10,30 +12,26 @@
 
 #include <windows.h>
 
+#include <platform/panel_geometry.h>
+
 #include <cstddef>
 #include <cstdint>
 
 namespace platform {
-
-// The panel is 240x320 pixels, portrait, whatever way its memory is laid
-// out.
-constexpr int kScreenWidth = 240;
-constexpr int kScreenHeight = 320;
-constexpr size_t kScreenPixels = size_t(kScreenWidth) * kScreenHeight;
 
 // How the framebuffer memory is scanned: pixel (x, y) of the portrait panel
 // is the 16-bit RGB 5-6-5 word at byte offset origin + y * yPitch + x * xPitch
 // of a block of kScreenPixels words. A plain panel has xPitch 2 and yPitch
 // 480; a panel scanned in landscape has the pitches exchanged, and one of
 // them may be negative.
-struct ScreenLayout {
+struct FramebufferLayout {
   int32_t xPitch;
   int32_t yPitch;
   int32_t origin;
 };
 
 enum class ScreenRotation { None, Clockwise90, Half, Clockwise270 };
-ScreenLayout LayoutFor(ScreenRotation rotation);
+FramebufferLayout LayoutFor(ScreenRotation rotation);
 
 struct HostEvent {
   enum class Kind {
@@ -69,7 +67,7 @@ class DeviceScreen {
   virtual bool IsOpen() const = 0;
   // The window the panel was opened for; input is posted to it.
   virtual HWND Window() const = 0;
-  virtual ScreenLayout Layout() const = 0;
+  virtual FramebufferLayout Layout() const = 0;
 
   // Hands a whole framebuffer (kScreenPixels words in Layout()) to the
   // panel. Any thread. The first frame after Open, and then every frame
@@ -97,7 +95,7 @@ class DeviceScreen {
 };
 
 // The process's screen: the headless one when TIPSOGRAPH_HOST=headless is
-// set in the environment, else the SDL2 window.
+// set in the environment, else the SDL2 window; in the web build, the page.
 DeviceScreen& TheDeviceScreen();
 
 // Any thread, the signal watcher's too: closes every message box that is up

@@ -1,0 +1,72 @@
+#include "event_queue.h"
+
+#include <chrono>
+
+namespace platform::host {
+
+void EventQueue::Open(HWND window) {
+  std::lock_guard lock(mutex_);
+  window_ = window;
+  open_ = true;
+}
+
+void EventQueue::Close() {
+  std::lock_guard lock(mutex_);
+  window_ = nullptr;
+  open_ = false;
+  events_.clear();
+}
+
+bool EventQueue::IsOpen() const {
+  std::lock_guard lock(mutex_);
+  return open_;
+}
+
+HWND EventQueue::Window() const {
+  std::lock_guard lock(mutex_);
+  return window_;
+}
+
+void EventQueue::Push(const HostEvent& event) {
+  {
+    std::lock_guard lock(mutex_);
+    if (!open_ && !keepWhileClosed_) return;
+    events_.push_back(event);
+  }
+  wake_.notify_all();
+}
+
+bool EventQueue::Poll(HostEvent* event) {
+  std::lock_guard lock(mutex_);
+  if (events_.empty()) return false;
+  *event = events_.front();
+  events_.pop_front();
+  ++taken_;
+  return true;
+}
+
+void EventQueue::Wait(DWORD timeoutMs) {
+  std::unique_lock lock(mutex_);
+  auto ready = [this] { return woken_ || !events_.empty(); };
+  if (timeoutMs == INFINITE) {
+    wake_.wait(lock, ready);
+  } else {
+    wake_.wait_for(lock, std::chrono::milliseconds(timeoutMs), ready);
+  }
+  woken_ = false;
+}
+
+void EventQueue::Wake() {
+  {
+    std::lock_guard lock(mutex_);
+    woken_ = true;
+  }
+  wake_.notify_all();
+}
+
+uint32_t EventQueue::Taken() const {
+  std::lock_guard lock(mutex_);
+  return taken_;
+}
+
+}  // namespace platform::host

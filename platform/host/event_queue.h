@@ -1,0 +1,60 @@
+// The window a host's screen is open for, and its input queue and wake,
+// for a host whose events arrive from other threads (the headless screen's
+// test calls, the page's input): the host thread takes events from it and
+// sleeps on it until an event comes, a wake is asked for or its timeout
+// passes.
+#ifndef TIPSOGRAPH_PLATFORM_HOST_EVENT_QUEUE_H
+#define TIPSOGRAPH_PLATFORM_HOST_EVENT_QUEUE_H
+
+#include <platform/device_screen.h>
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+
+namespace platform::host {
+
+class EventQueue {
+ public:
+  // Whether events pushed while the screen is closed are queued for the
+  // next window or dropped.
+  enum class WhileClosed { Keep, Drop };
+  explicit EventQueue(WhileClosed whileClosed)
+      : keepWhileClosed_(whileClosed == WhileClosed::Keep) {}
+
+  // The screen opened for window.
+  void Open(HWND window);
+  // Drops what is queued, so that it cannot reach a later window.
+  void Close();
+  bool IsOpen() const;
+  // The window the screen is open for; null while it is closed.
+  HWND Window() const;
+
+  // Any thread: queues an event and wakes the host thread.
+  void Push(const HostEvent& event);
+  // Host thread: takes the next event, if any.
+  bool Poll(HostEvent* event);
+  // Host thread: blocks until an event is queued, Wake is called or
+  // timeoutMs passes (INFINITE: no limit); a wake counts once.
+  void Wait(DWORD timeoutMs);
+  // Any thread: ends the current or next Wait at once.
+  void Wake();
+
+  // The events Poll has taken so far.
+  uint32_t Taken() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<HostEvent> events_;
+  uint32_t taken_ = 0;
+  HWND window_ = nullptr;
+  bool keepWhileClosed_;
+  bool open_ = false;
+  bool woken_ = false;
+};
+
+}  // namespace platform::host
+
+#endif
