@@ -6,7 +6,7 @@
 #include <windows.h>
 
 #include <gtest/gtest.h>
-#include <platform/web_page.h>
+#include <web/web_page.h>
 
 #include <cstring>
 #include <mutex>

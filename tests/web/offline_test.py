@@ -31,7 +31,7 @@ import webpage  # noqa: E402
 from webpage import Headless, Page, Server, build_of, frame_difference, registry_text  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(HERE)), 'tools', 'web'))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(HERE)), 'web', 'tools'))
 import make_site  # noqa: E402
 
 SITE = None

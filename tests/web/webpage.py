@@ -24,7 +24,7 @@ from selenium.webdriver.chrome.service import Service
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
-SERVER = os.path.join(ROOT, 'tools', 'web', 'serve.py')
+SERVER = os.path.join(ROOT, 'web', 'tools', 'serve.py')
 sys.path.insert(0, os.path.dirname(SERVER))
 import serve  # noqa: E402
 

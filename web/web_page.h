@@ -1,8 +1,8 @@
 // The web page around the device screen, for what a web program shows
 // beside it and keeps in the page's own storage. Only the web host defines
 // it.
-#ifndef TIPSOGRAPH_PLATFORM_WEB_PAGE_H
-#define TIPSOGRAPH_PLATFORM_WEB_PAGE_H
+#ifndef TIPSOGRAPH_WEB_WEB_PAGE_H
+#define TIPSOGRAPH_WEB_WEB_PAGE_H
 
 #include <cstdint>
 

@@ -7,7 +7,7 @@
 // start. And the report's line under the screen, worked out again whenever
 // the log it reports on has changed. Most frames find the log as it was,
 // and cost a comparison of a few numbers.
-#include <platform/web_page.h>
+#include <web/web_page.h>
 
 #include <algorithm>
 #include <mutex>
