@@ -327,6 +327,26 @@ class Page:
     def stored(self, key=STORAGE_KEY):
         return self.js('return localStorage.getItem(arguments[0]);', key)
 
+    def wait_kept(self):
+        """Waits until the site's storage holds the log on the screen: the
+        store its person and drinks, the page's own key the panel (the
+        registry commits at its quiet time after the last change, the panel
+        is kept as it changes)."""
+        self.settled_frame()
+
+        def kept():
+            log, store, panel = self.js(
+                'return [tipsograph.log, localStorage.getItem(arguments[0]),'
+                '        localStorage.getItem(arguments[1])];', STORAGE_KEY, PANEL_KEY)
+            if log is None:
+                return False
+            shown = {'nbmoment': str(len(log['drinks'])),
+                     'drinks': ['/'.join(map(str, d)) for d in log['drinks']],
+                     'weight': str(log['weight']), 'sex': str(log['sex'])}
+            return log_of(store) == shown and panel == '/'.join(map(str, log['panel']))
+
+        wait_for(kept, 'the storage to hold the log on the screen')
+
     def storage_keys(self):
         return self.js('return Object.keys(localStorage).sort();')
 

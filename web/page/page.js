@@ -57,7 +57,7 @@
     undoOffered: 0,    // taps that removed drinks and could be undone
     holding: 0,        // inputs held until the store holds the log on the screen
     loupe: null,       // the magnified view while a finger is down: its point and control
-    newVersion: false, // a newer build has been kept, for the next start
+    newVersion: false, // a newer build has taken over, for the next start
   };
   var module = null;
 
@@ -520,6 +520,7 @@
         document.getElementById('icon').href = drawn.toDataURL('image/png');
       }
       page.state = 'running';
+      if (page.newVersion) notify(kNewVersion);
       makeButtons(heap);
       layout();
     },
@@ -766,6 +767,7 @@
     navigator.locks.request(kLockName, { ifAvailable: true }, function (lock) {
       if (lock) return start();
       page.state = 'elsewhere';
+      if (page.newVersion) return reloadOnce();
       say('Tipsograph is already open in another tab. It starts here when that tab is closed or hidden.', true);
       askForIt();
       navigator.locks.request(kLockName, function () {
@@ -784,28 +786,29 @@
   // the next start on (the page says so). A page that the worker does not
   // yet serve and that is not isolated is loaded once more through the
   // worker.
+  var kNewVersion = 'A new version is ready: it starts next time.';
   var served = false;
   var isolating = false;
+  var reloading = false;
+  function reloadOnce() {
+    if (reloading) return;
+    reloading = true;
+    location.reload();
+  }
   function serve() {
     var workers = navigator.serviceWorker;
     served = !!workers.controller;
-    var reloading = false;
-    function reload() {
-      if (reloading) return;
-      reloading = true;
-      location.reload();
-    }
-    // A newer build's worker that takes over leaves a page that runs, or
-    // has run, its program as it is (its build is kept while it may need
-    // it); a page that has not started it yet is loaded again with the new.
+    // A newer build takes over only once a page that runs the program has
+    // asked it to (see takeOver), so a page always runs the build it was
+    // loaded with, whenever the new one came: a page that waits for the
+    // program in another tab is loaded again with the new build, now or
+    // once it comes to wait; any other keeps its own for this start.
     workers.addEventListener('controllerchange', function () {
-      if (!window.crossOriginIsolated) return reload();
+      if (!window.crossOriginIsolated) return reloadOnce();
       if (!served) return undefined;  // the first worker, come to serve this page
-      if (page.state === 'waiting' || (page.state === 'elsewhere' && !page.handedOver)) {
-        return reload();
-      }
       page.newVersion = true;
-      if (page.state === 'running') notify('A new version is ready: it starts next time.');
+      if (page.state === 'elsewhere' && !page.handedOver) return reloadOnce();
+      if (page.state === 'running') notify(kNewVersion);
       return undefined;
     });
     // The isolating reload puts the page in another browsing context group,
@@ -829,21 +832,38 @@
       if (isolating) return run();
       return workers.ready.then(function () {
         session('set', kIsolating, '1');
-        reload();
+        reloadOnce();
       });
     });
   }
 
-  // Once the program has drawn, what it loaded is the site's to keep, and a
+  // A newer build's worker, found by this page's check or by the browser's
+  // own, is told to take over once it holds its build whole; a build that
+  // cannot be had whole never gets there.
+  var toldToTakeOver = null;
+  function takeOver(registration) {
+    var worker = registration.waiting || registration.installing;
+    if (!worker || worker === toldToTakeOver) return;
+    toldToTakeOver = worker;
+    function whenWhole() {
+      if (worker.state === 'installed') worker.postMessage({ takeOver: true });
+    }
+    worker.addEventListener('statechange', whenWhole);
+    whenWhole();
+  }
+
+  // Once the program has drawn, what it loaded is the site's to keep, a
   // start the worker answered asks the host for a newer build (without a
-  // network, the next start asks again).
+  // network, the next start asks again), and a newer build at hand is asked
+  // to take over once whole.
   function drawnFirst() {
     if (!('serviceWorker' in navigator)) return;
     var workers = navigator.serviceWorker;
     workers.ready.then(function (registration) {
       if (registration.active) registration.active.postMessage({ drawn: kBuild });
-      if (served && !isolating) return registration.update();
-      return undefined;
+      takeOver(registration);
+      if (!served || isolating) return undefined;
+      return registration.update().then(function () { takeOver(registration); });
     }).catch(function () {
       // No network, or a host that does not answer: the build at hand runs.
     });
