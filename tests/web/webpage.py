@@ -341,9 +341,11 @@ class Page:
             if log is None:
                 return False
             shown = {'nbmoment': str(len(log['drinks'])),
-                     'drinks': ['/'.join(map(str, d)) for d in log['drinks']],
-                     'weight': str(log['weight']), 'sex': str(log['sex'])}
-            return log_of(store) == shown and panel == '/'.join(map(str, log['panel']))
+                     'drinks': [f"{d['timeMinutes']}/{d['grams']}/{d['withMeal']}"
+                                for d in log['drinks']],
+                     'weight': str(log['weightKg']), 'sex': str(log['sex'])}
+            return (log_of(store) == shown and
+                    panel == f"{log['editTime']}/{log['editGrams']}/{log['editWithMeal']}")
 
         wait_for(kept, 'the storage to hold the log on the screen')
 

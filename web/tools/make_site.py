@@ -1,39 +1,82 @@
 #!/usr/bin/env python3
-"""Puts the web form's site together from its files: stamps the build's
-identifier into the page, its script and the service worker, and the list of
-the site's files with their SHA-256 into the worker, so that the worker
-caches exactly this build and a browser tells one build from the next.
+"""Puts the web form's site together from its files: joins the page's script
+from its modules, puts the page's sentences into the page and its script,
+stamps the build's identifier into the page, its script and the service
+worker, and the list of the site's files with their SHA-256 into the worker,
+so that the worker caches exactly this build and a browser tells one build
+from the next.
 
     make_site.py FILES SITE
 
-FILES is a folder holding every file of the site, page.js and sw.js as
-written (with their placeholders); SITE is made anew with the same files,
-stamped. The identifier is a digest of all the files, so the same files
-always make the same build and any change makes another."""
+FILES is a folder holding every file of the site as written (with their
+placeholders), the page's script as the folder page/: its modules, the
+list of them in their order (modules.txt) and the sentences (words.json).
+SITE is made anew with the same files, page.js among them, stamped. The
+identifier is a digest of all the files, so the same files always make the
+same build and any change makes another."""
 
 import hashlib
+import html
 import json
 import os
+import re
 import shutil
 import sys
 
 BUILD = '@BUILD@'
 FILES = "'@FILES@'"
 STAMPED = ('index.html', 'page.js', 'sw.js')
+SCRIPT = 'page'
+WORDS = '@WORDS@'
+WORD = re.compile(rb'@WORD:([a-z ]+)@')
+
+
+def page_script(folder):
+    """The page's script joined from its modules, and its sentences."""
+    with open(os.path.join(folder, 'words.json'), encoding='utf-8') as f:
+        words = json.load(f)
+    parts = ["'use strict';\n(function () {\n"]
+    with open(os.path.join(folder, 'modules.txt'), encoding='utf-8') as f:
+        modules = [m.strip() for m in f if m.strip() and not m.startswith('#')]
+    for module in modules:
+        with open(os.path.join(folder, module), encoding='utf-8') as f:
+            parts.append(f'// {module}\n' + f.read() + '\n')
+    parts.append('})();\n')
+    script = ''.join(parts)
+    if WORDS not in script:
+        raise SystemExit(f'make_site.py: the page\'s script in {folder} has no {WORDS}')
+    script = script.replace(WORDS, json.dumps(words, ensure_ascii=False, indent=2))
+    return script.encode('utf-8'), words
+
+
+def put_words(page, words):
+    """The page with each @WORD:name@ replaced by that sentence."""
+    def word(match):
+        name = match.group(1).decode()
+        if name not in words:
+            raise SystemExit(f'make_site.py: no sentence "{name}" for the page')
+        return html.escape(words[name], quote=True).encode('utf-8')
+    return WORD.sub(word, page)
 
 
 def build_site(source, site):
-    names = sorted(os.listdir(source))
-    for name in STAMPED:
-        if name not in names:
-            raise SystemExit(f'make_site.py: {source} has no {name}')
     contents = {}
-    for name in names:
+    words = None
+    for name in sorted(os.listdir(source)):
         path = os.path.join(source, name)
+        if name == SCRIPT and os.path.isdir(path):
+            contents['page.js'], words = page_script(path)
+            continue
         if not os.path.isfile(path):
             raise SystemExit(f'make_site.py: {path} is not a file')
         with open(path, 'rb') as f:
             contents[name] = f.read()
+    for name in STAMPED:
+        if name not in contents:
+            raise SystemExit(f'make_site.py: {source} has no {name}')
+    if words is not None:
+        contents['index.html'] = put_words(contents['index.html'], words)
+    names = sorted(contents)
 
     whole = hashlib.sha256()
     for name in names:

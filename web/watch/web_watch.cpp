@@ -10,12 +10,14 @@
 #include <web/web_page.h>
 
 #include <algorithm>
+#include <iterator>
 #include <mutex>
 #include <string>
 
 #include "ReportFormat.h"
 #include "estimator/LogWatch.h"
 #include "estimator/Report.h"
+#include "log_numbers.h"
 
 namespace {
 
@@ -23,7 +25,8 @@ bool SameDrinks(const DrinkLog& a, const DrinkLog& b) {
   if (a.drinkCount != b.drinkCount) return false;
   const int32_t count = std::clamp<int32_t>(a.drinkCount, 0, kMaxDrinks);
   return std::equal(a.drinks, a.drinks + count, b.drinks, [](const DrinkEntry& x, const DrinkEntry& y) {
-    return x.timeMinutes == y.timeMinutes && x.grams == y.grams && x.withMeal == y.withMeal;
+    return std::all_of(std::begin(kDrinkNumbers), std::end(kDrinkNumbers),
+                       [&](const DrinkNumber& n) { return x.*n.member == y.*n.member; });
   });
 }
 
@@ -43,22 +46,11 @@ bool SamePanel(const DrinkLog& a, const DrinkLog& b) {
          a.editWithMeal == b.editWithMeal;
 }
 
-// The log as the page reads it in numbers: sex, weight, the panel's time,
-// grams and meal, the count, then each drink's time, grams and meal.
+// The log as the page reads it in numbers, named by the program's
+// description.
 void ShowNumbers(const DrinkLog& log) {
-  int32_t values[6 + 3 * kMaxDrinks];
-  int n = 0;
-  for (int32_t v : {log.sex, log.weightKg, log.editTime, log.editGrams, log.editWithMeal}) {
-    values[n++] = v;
-  }
-  const int32_t count = std::clamp<int32_t>(log.drinkCount, 0, kMaxDrinks);
-  values[n++] = count;
-  for (int i = 0; i < count; ++i) {
-    values[n++] = log.drinks[i].timeMinutes;
-    values[n++] = log.drinks[i].grams;
-    values[n++] = log.drinks[i].withMeal;
-  }
-  platform::web::ShowLog(values, n);
+  int32_t values[kMostLogNumbers];
+  platform::web::ShowLog(values, LogNumbers(log, values));
 }
 
 std::mutex g_lock;
