@@ -1,6 +1,6 @@
 // The device screen in a browser page. The program runs off the page's own
 // thread (its main is a worker of the page), so everything here is called
-// from workers, while the page's script (web/page/page.js) owns the canvas and
+// from workers, while the page's script (web/page/script) owns the canvas and
 // the input: it calls the exported functions below on its own thread, and
 // this host reaches it only with calls queued to that thread, never with a
 // call that waits for it. A page that is closing cannot answer a waiting
