@@ -339,12 +339,13 @@ class WebTest(SiteTest):
                 for tap in first:
                     self.page.tap(*tap)
                 want = self.page.settled_frame()
+                # Made before the removing tap: the offer lasts a few seconds.
+                taken = self.headless.frame_for(store, first)
                 self.page.tap(*removing, wait=False)
                 webpage.wait_for(lambda: self.page.js('return tipsograph.undoOffered;') > offered,
                                  'the page to offer an undo')
                 self.page.wait_handled()
                 self.assertNotEqual(self.page.settled_frame(), want, 'the tap removed nothing')
-                taken = self.headless.frame_for(store, first)
                 self.assertEqual(want, taken)
                 self.page.driver.find_element(By.CSS_SELECTOR, '#undo button').click()
                 self.page.wait_running()
