@@ -142,7 +142,7 @@ WEB_ENV := NODE_PATH=/usr/share/nodejs
 WEB_PORT ?= 8000
 WEB_LISTEN ?= 127.0.0.1
 web: plain-tools
-	tools/web/giflib_source.sh build-web/third_party
+	tools/giflib_source.sh build-web/third_party
 	$(WEB_ENV) emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release \
 	  -DTIPSOGRAPH_RCC=$(CURDIR)/build/tools/rcc/rcc \
 	  -DTIPSOGRAPH_ARTGEN=$(CURDIR)/build/tools/artgen/artgen \
@@ -154,7 +154,7 @@ web: plain-tools
 # WEB_NO_ISOLATION=1 leaves the isolation headers out, as a plain static
 # file host does: the site's service worker then isolates the page.
 web-run: web
-	/usr/bin/python3 tools/web/serve.py build-web/site --port $(WEB_PORT) --listen $(WEB_LISTEN) \
+	/usr/bin/python3 web/tools/serve.py build-web/site --port $(WEB_PORT) --listen $(WEB_LISTEN) \
 	  $(if $(WEB_CERT),--cert $(WEB_CERT) --key $(WEB_KEY)) \
 	  $(if $(filter-out 0,$(WEB_NO_ISOLATION)),--no-isolation)
 
@@ -169,15 +169,15 @@ test-web-app: web
 	$(call RUN_TREE,web-app,TIPSOGRAPH_WEB_JOBS=$(WEB_TEST_JOBS) /usr/bin/python3 tests/web/offline_test.py build-web/site build/tools/screenshot/screenshot)
 
 bench-web: web
-	/usr/bin/python3 bench/web/measure.py build-web/site
-	/usr/bin/python3 bench/web/offline_start.py build-web/site
-	/usr/bin/python3 bench/web/large_store.py build-web/site
+	/usr/bin/python3 web/bench/measure.py build-web/site
+	/usr/bin/python3 web/bench/offline_start.py build-web/site
+	/usr/bin/python3 web/bench/large_store.py build-web/site
 
 # The desktop Windows form, build-win/tipsograph.exe: one static executable
 # cross-built by Debian's MinGW-w64, giflib from Debian's source package as
 # for the web form.
 windows: setup
-	tools/web/giflib_source.sh build-win/third_party
+	tools/giflib_source.sh build-win/third_party
 	cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64.cmake \
 	  -DCMAKE_BUILD_TYPE=Release -DTIPSOGRAPH_GIFLIB_SOURCE=$(CURDIR)/build-win/third_party/giflib >/dev/null
 	+cmake --build build-win $(PARALLEL)

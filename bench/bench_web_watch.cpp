@@ -4,7 +4,7 @@
 // allow at a common weight. The line goes nowhere here.
 #include <windows.h>
 
-#include <platform/web_page.h>
+#include <web/web_page.h>
 
 #include <cstring>
 

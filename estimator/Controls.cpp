@@ -16,8 +16,6 @@ constexpr COLORREF kColourKey = 0xFF00FF;
 
 constexpr int32_t kMinutesPerDay = 1440;
 constexpr int32_t kTimeStep = 15;
-constexpr int32_t kMaxGrams = 200;
-constexpr int32_t kMaxWeightKg = 200;
 
 bool Hit(const RECT& rect, LONG x, LONG y) {
   POINT point = {x, y};
@@ -77,15 +75,15 @@ HRESULT CTipsographApp::OnStylusDown(LONG x, LONG y) {
     hold.lock();
   }
 
-  if (Hit(maleButton, x, y) && sex == 0) sex = 1;
-  if (Hit(femaleButton, x, y) && sex == 1) sex = 0;
+  if (Hit(maleButton, x, y) && sex == kWoman) sex = kMan;
+  if (Hit(femaleButton, x, y) && sex == kMan) sex = kWoman;
   if (Hit(mealToggle, x, y)) editWithMeal = editWithMeal == 1 ? 0 : 1;
   if (Hit(timeUp, x, y)) editTime = TimeUp(editTime);
   if (Hit(timeDown, x, y)) editTime = TimeDown(editTime);
   if (Hit(gramsUp, x, y)) editGrams = Clamp(int64_t(editGrams) + 1, INT32_MIN, kMaxGrams);
-  if (Hit(gramsDown, x, y)) editGrams = Clamp(int64_t(editGrams) - 1, 0, INT32_MAX);
+  if (Hit(gramsDown, x, y)) editGrams = Clamp(int64_t(editGrams) - 1, kMinGrams, INT32_MAX);
   if (Hit(weightUp, x, y)) weightKg = Clamp(int64_t(weightKg) + 1, INT32_MIN, kMaxWeightKg);
-  if (Hit(weightDown, x, y)) weightKg = Clamp(int64_t(weightKg) - 1, 0, INT32_MAX);
+  if (Hit(weightDown, x, y)) weightKg = Clamp(int64_t(weightKg) - 1, kMinWeightKg, INT32_MAX);
 
   if (Hit(resetButton, x, y)) ResetDrinkLog(this);
 

@@ -75,7 +75,7 @@ void ResetDrinkLog(DrinkLog* log) {
 DrinkLog LoadDrinkLog(const SettingSource& source) {
   DrinkLog log = kFirstStartLog;
   char text[kSettingBufferSize];
-  if (!source("nbmoment", text)) return log;
+  if (!source(kCountSetting, text)) return log;
   // A count that does not parse loads no drink; the stored entries stay in
   // the store untouched but for the count.
   int32_t count = 0;
@@ -86,30 +86,30 @@ DrinkLog LoadDrinkLog(const SettingSource& source) {
   log.drinkCount = count;
   for (int i = 0; i < log.drinkCount; ++i) {
     char name[kSettingBufferSize];
-    std::snprintf(name, sizeof name, "data_%d", i);
+    std::snprintf(name, sizeof name, "%s%d", kDrinkSettingPrefix, i);
     if (!source(name, text)) {
       log.drinkCount = i;
       break;
     }
     ParseDrink(text, &log.drinks[i]);
   }
-  if (!ReadInt(source, "weight", &log.weightKg)) log.weightKg = kFirstStartLog.weightKg;
-  if (!ReadInt(source, "sex", &log.sex)) log.sex = kFirstStartLog.sex;
+  if (!ReadInt(source, kWeightSetting, &log.weightKg)) log.weightKg = kFirstStartLog.weightKg;
+  if (!ReadInt(source, kSexSetting, &log.sex)) log.sex = kFirstStartLog.sex;
   return log;
 }
 
 void SaveDrinkLog(const DrinkLog& log) {
-  WriteInt("nbmoment", log.drinkCount);
+  WriteInt(kCountSetting, log.drinkCount);
   for (int i = 0; i < log.drinkCount && i < kMaxDrinks; ++i) {
     char name[kSettingBufferSize];
     char text[48];
-    std::snprintf(name, sizeof name, "data_%d", i);
+    std::snprintf(name, sizeof name, "%s%d", kDrinkSettingPrefix, i);
     std::snprintf(text, sizeof text, "%d/%d/%d", int(log.drinks[i].timeMinutes),
                   int(log.drinks[i].grams), int(log.drinks[i].withMeal));
     WriteSetting(name, text, kApplication);
   }
-  WriteInt("weight", log.weightKg);
-  WriteInt("sex", log.sex);
+  WriteInt(kWeightSetting, log.weightKg);
+  WriteInt(kSexSetting, log.sex);
 }
 
 CTipsographApp::CTipsographApp(const FrameConfig* configuration)

@@ -17,10 +17,28 @@ struct DrinkEntry {
 
 constexpr int kMaxDrinks = 16;
 
+// The sex's values that the controls set.
+constexpr int32_t kMan = 1;
+constexpr int32_t kWoman = 0;
+
+// How far the controls take the panel's grams and the person's weight.
+constexpr int32_t kMinGrams = 0;
+constexpr int32_t kMaxGrams = 200;
+constexpr int32_t kMinWeightKg = 0;
+constexpr int32_t kMaxWeightKg = 200;
+
+// The settings that hold the log between runs: the count, each drink as
+// "time/grams/meal" under the prefix followed by its place in the list, the
+// weight and the sex.
+inline constexpr char kCountSetting[] = "nbmoment";
+inline constexpr char kDrinkSettingPrefix[] = "data_";
+inline constexpr char kWeightSetting[] = "weight";
+inline constexpr char kSexSetting[] = "sex";
+
 struct DrinkLog {
   DrinkEntry drinks[kMaxDrinks];
   int32_t drinkCount;
-  int32_t sex;       // 1 male, any other value female
+  int32_t sex;       // kMan, any other value female
   int32_t weightKg;
   int32_t limit;     // mg/L
   // The panel's next drink.

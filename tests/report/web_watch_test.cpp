@@ -6,9 +6,12 @@
 #include <windows.h>
 
 #include <gtest/gtest.h>
-#include <platform/web_page.h>
+#include <web/web_page.h>
+
+#include <nlohmann/json.hpp>
 
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -16,14 +19,17 @@
 #include "ReportFormat.h"
 #include "estimator/LogWatch.h"
 #include "estimator/Report.h"
+#include "estimator/ScreenLayout.h"
 #include "estimator/TipsographApp.h"
 #include "support/app_fixture.h"
 #include "settings/Settings.h"
 #include "support/temp_config.h"
+#include "watch/description.h"
 
 namespace {
 
 std::vector<std::string> g_shown;
+std::vector<int32_t> g_numbers;  // the last log in numbers
 struct Panel {
   int32_t time, grams, meal;
   bool operator==(const Panel&) const = default;
@@ -38,7 +44,9 @@ namespace platform::web {
 void ShowBesideScreen(const char* utf8) {
   g_shown.push_back(utf8);
 }
-void ShowLog(const int32_t*, int) {}
+void ShowLog(const int32_t* values, int count) {
+  g_numbers.assign(values, values + count);
+}
 void KeepPanel(int32_t time, int32_t grams, int32_t meal) {
   g_panels.push_back({time, grams, meal});
 }
@@ -194,6 +202,79 @@ TEST_F(WebWatchTest, TheStoreAndThePanelFollowTheLog) {
       EXPECT_EQ(g_panels.back(), (Panel{log.editTime, log.editGrams, log.editWithMeal}));
     }
   }
+}
+
+// The page reads the log's numbers by the names the program's description
+// gives them, and tells whether the store holds the log by the settings the
+// description names: both are what the program has and stores.
+TEST_F(WebWatchTest, TheDescriptionNamesTheNumbersAndTheStoredValues) {
+  const nlohmann::json description = nlohmann::json::parse(ProgramDescription());
+  DrinkLog log = testsupport::LogOf(0, 61, {{1260, 20, 0}, {1290, 30, 1}, {1320, 10, 0}});
+  log.limit = 200;
+  log.editTime = 1335;
+  log.editGrams = 12;
+  log.editWithMeal = 1;
+  WatchLog(log);
+
+  // What the page makes of the numbers, as page's script reads them.
+  const nlohmann::json& names = description["log"];
+  size_t at = 0;
+  std::map<std::string, int32_t> read;
+  for (const auto& name : names["numbers"]) read[name] = g_numbers.at(at++);
+  read[names["count"]] = g_numbers.at(at++);
+  std::vector<std::map<std::string, int32_t>> drinks(size_t(read[names["count"]]));
+  for (auto& drink : drinks) {
+    for (const auto& name : names["drink"]) drink[name] = g_numbers.at(at++);
+  }
+  EXPECT_EQ(at, g_numbers.size());
+  const std::map<std::string, int32_t> want = {
+      {"sex", 0},        {"weightKg", 61},   {"limit", 200},      {"editTime", 1335},
+      {"editGrams", 12}, {"editWithMeal", 1}, {"drinkCount", 3}};
+  EXPECT_EQ(read, want);
+  ASSERT_EQ(drinks.size(), 3u);
+  EXPECT_EQ(drinks[1], (std::map<std::string, int32_t>{
+                           {"timeMinutes", 1290}, {"grams", 30}, {"withMeal", 1}}));
+
+  // The settings the description names, with the texts the page expects.
+  const nlohmann::json& store = description["store"];
+  std::map<std::string, std::string> expected = {
+      {store["count"], "3"}, {store["values"]["weightKg"], "61"}, {store["values"]["sex"], "0"}};
+  for (size_t i = 0; i < drinks.size(); ++i) {
+    std::string text;
+    for (const auto& name : names["drink"]) {
+      if (!text.empty()) text += store["separator"].get<std::string>();
+      text += std::to_string(drinks[i][name]);
+    }
+    expected[store["drink"].get<std::string>() + std::to_string(i)] = text;
+  }
+  RegFlushKey(HKEY_CURRENT_USER);
+  for (const auto& [name, text] : expected) {
+    char buffer[kSettingBufferSize] = {};
+    ASSERT_NE(ReadSetting(name.c_str(), buffer, "Tipsograph"), 0) << name;
+    EXPECT_EQ(std::string(buffer), text) << name;
+  }
+}
+
+// Each control of the screen once, under a name of its own, with the
+// program's rectangle; the rows' controls name their row.
+TEST_F(WebWatchTest, TheDescriptionListsEveryControlOnce) {
+  const nlohmann::json controls = nlohmann::json::parse(ProgramDescription())["controls"];
+  std::map<std::string, std::vector<LONG>> byName;
+  for (const auto& control : controls) {
+    byName[control["name"]] = control["rect"].get<std::vector<LONG>>();
+    if (control.contains("row")) {
+      const int row = control["row"];
+      const std::string name = control["name"];
+      EXPECT_EQ(name.substr(name.find(' ') + 1), std::to_string(row));
+    }
+  }
+  EXPECT_EQ(byName.size(), controls.size());
+  EXPECT_EQ(controls.size(), 12u + 2u * kMaxDrinks);
+  auto rect = [](const RECT& r) { return std::vector<LONG>{r.left, r.top, r.right, r.bottom}; };
+  EXPECT_EQ(byName["add"], rect(kScreenLayout.addButton));
+  EXPECT_EQ(byName["weight down"], rect(kScreenLayout.weightDown));
+  EXPECT_EQ(byName["delete 15"], rect(kScreenLayout.rowDelete[15]));
+  EXPECT_EQ(byName["edit 3"], rect(kScreenLayout.rowEdit[3]));
 }
 
 // The application starts with the panel the page kept, and with its own

@@ -31,7 +31,7 @@ import webpage  # noqa: E402
 from webpage import Headless, Page, Server, build_of, frame_difference, registry_text  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(HERE)), 'tools', 'web'))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(HERE)), 'web', 'tools'))
 import make_site  # noqa: E402
 
 SITE = None
@@ -77,11 +77,17 @@ class WebAppTest(unittest.TestCase):
             server.close()
         shutil.rmtree(self.scratch, ignore_errors=True)
 
+    def follow(self, url):
+        """The test's browser, made at the first host, and its page's address
+        that of the latest host: a later host is another origin."""
+        if self.page is None:
+            self.page = Page(url)
+        self.page.url = url
+
     def serve(self, site, isolation=False):
         server = Server(site, isolation=isolation)
         self.servers.append(server)
-        if self.page is None:
-            self.page = Page(server.url)
+        self.follow(server.url)
         return server
 
     def stop(self, server):
@@ -245,8 +251,7 @@ class WebAppTest(unittest.TestCase):
         """The site served in this process, its requests counted."""
         host = webpage.Host(site, isolation=isolation)
         self.addCleanup(host.close)
-        if self.page is None:
-            self.page = Page(host.url)
+        self.follow(host.url)
         return host
 
     def visit(self, url):
@@ -352,6 +357,51 @@ class WebAppTest(unittest.TestCase):
         self.assertShows(None, 'the new build', [ADD])
         webpage.wait_for(lambda: self.cache_names() == [f'tipsograph-{new}'],
                          'the old build to be dropped')
+
+    def registration(self):
+        """The site's worker registration: whether a worker is installing,
+        and whether one waits."""
+        return self.js('return navigator.serviceWorker.getRegistration().then(function (r) {'
+                       '  return [!!r.installing, !!r.waiting]; });')
+
+    def test_a_page_loaded_before_a_new_build_is_whole_runs_the_kept_one(self):
+        link, host, old = self.first_build_kept(self.host)
+        new_site = self.new_build('next', mark)
+        new = build_of(new_site)
+        put(link, new_site)
+        # A start finds the new build and fetches it, held back by the
+        # network.
+        held = host.held['tipsograph.js'] = threading.Event()
+        self.visit(host.url)
+        self.wait_running()
+        webpage.wait_for(lambda: self.registration() == [True, False], 'the new build to be fetched')
+        # The next start, in a window that is not in sight, waits to be seen
+        # before it starts the program; the new build comes whole meanwhile.
+        self.page.driver.get('about:blank')
+        self.page.window_state('minimized')
+        self.page.driver.get(host.url)
+        webpage.wait_for(lambda: self.running_build() == [old, 'waiting', None],
+                         'the hidden page to wait')
+        held.set()
+        webpage.wait_for(lambda: (self.registration() or [True])[0] is False,
+                         'the new build to be fetched whole')
+        self.assertEqual(self.registration(), [False, True], 'the new build does not wait')
+        self.assertTrue(self.whole(new))
+        self.assertEqual(self.running_build(), [old, 'waiting', None])
+
+        # Seen, it runs the build it was loaded with, and says that the new
+        # one is ready; the next start runs that.
+        self.page.window_state('normal')
+        self.wait_running()
+        self.assertEqual(self.running_build(), [old, 'running', None])
+        said = webpage.wait_for(self.page.notice, 'the page to say a new version is ready')
+        self.assertIn('A new version is ready: it starts next time.', said)
+        self.assertEqual(self.page.stored(), TWO_DRINKS)
+        self.assertShows(None, 'the kept build, once seen', [ADD])
+        self.visit(host.url)
+        webpage.wait_for(lambda: self.running_build() == [new, 'running', 'the next build'],
+                         'the new build to run')
+        self.assertShows(None, 'the new build', [ADD])
 
     def test_a_new_build_half_fetched_is_never_run(self):
         link, host, old = self.first_build_kept(self.host)
@@ -576,7 +626,7 @@ class PhoneScreenTest(unittest.TestCase):
                             want = (height - clear[0] - clear[2] - (box[3] - box[1])) * ratio / 320
                         return abs(page.js('return tipsograph.scale;') - want) < 1e-3
 
-                    webpage.wait_for(laid_out, f'the scale {scale}', patience=10)
+                    webpage.wait_for(laid_out, f'the scale {scale}')
                     left, top, sx, sy = page.canvas_box()
                     right, bottom = left + 240 * sx, top + 320 * sy
                     line = report_box()

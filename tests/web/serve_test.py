@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""The web form's server (tools/web/serve.py) against what a network may
+"""The web form's server (web/tools/serve.py) against what a network may
 send it: names outside the site's regular files, a thousand clients that
 connect and say nothing, a TLS client that never starts its handshake.
 The server starts with an open-file limit below the crowd, as a login's
@@ -22,7 +22,7 @@ import time
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-SERVER = os.path.join(os.path.dirname(os.path.dirname(HERE)), 'tools', 'web', 'serve.py')
+SERVER = os.path.join(os.path.dirname(os.path.dirname(HERE)), 'web', 'tools', 'serve.py')
 CROWD = 1000
 # The open-file limit the server starts with: below the crowd.
 SERVER_FILES = 256

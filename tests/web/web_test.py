@@ -282,6 +282,7 @@ class WebTest(SiteTest):
         webpage.wait_for(lambda: log_of(self.page.stored())['drinks'] ==
                          ['1260/20/0', '1320/30/0'], 'the store to hold the list')
         # A crash now loses neither the list nor the panel.
+        self.page.wait_kept()
         self.page.crash()
         self.page.open()
         self.assertFrame(self.page.settled_frame(), want, 'after a crash')
@@ -292,7 +293,7 @@ class WebTest(SiteTest):
         self.page.open()
         self.page.tap(*ADD)
         self.page.tap(*ADD)
-        time.sleep(1)
+        self.page.wait_kept()
         self.page.crash()
         self.page.open()
         self.assertEqual(log_of(self.page.stored()),
@@ -301,9 +302,9 @@ class WebTest(SiteTest):
                          'after the crash')
 
     def test_a_crash_after_any_tap_leaves_the_log_on_the_screen(self):
-        # 300 ms after each tap (the registry commits 200 ms after the last
-        # change), the renderer is crashed; the next start shows what the
-        # screen showed before.
+        # After each tap, once the storage holds what the screen shows (the
+        # registry commits 200 ms after the last change), the renderer is
+        # crashed; the next start shows what the screen showed before.
         seed = random.randrange(1 << 30)
         taps = random.Random(seed).choices(CONTROLS, k=20)
         store = registry_text(WOMAN, 60, EVENING)
@@ -313,9 +314,8 @@ class WebTest(SiteTest):
         for n, tap in enumerate(taps):
             with self.subTest(seed=seed, tap=n, at=tap):
                 self.page.tap(*tap)
-                handled = time.monotonic()
                 before = self.page.settled_frame()
-                time.sleep(max(0.0, handled + 0.3 - time.monotonic()))
+                self.page.wait_kept()
                 self.page.crash()
                 self.page.open()
                 self.assertFrame(self.page.settled_frame(), before, f'seed {seed}, tap {n}')
@@ -339,12 +339,13 @@ class WebTest(SiteTest):
                 for tap in first:
                     self.page.tap(*tap)
                 want = self.page.settled_frame()
+                # Made before the removing tap: the offer lasts a few seconds.
+                taken = self.headless.frame_for(store, first)
                 self.page.tap(*removing, wait=False)
                 webpage.wait_for(lambda: self.page.js('return tipsograph.undoOffered;') > offered,
                                  'the page to offer an undo')
                 self.page.wait_handled()
                 self.assertNotEqual(self.page.settled_frame(), want, 'the tap removed nothing')
-                taken = self.headless.frame_for(store, first)
                 self.assertEqual(want, taken)
                 self.page.driver.find_element(By.CSS_SELECTOR, '#undo button').click()
                 self.page.wait_running()
@@ -368,7 +369,7 @@ class WebTest(SiteTest):
                          'the second tab')
         self.page.tap(*FEMALE)
         self.page.driver.switch_to.window(first)
-        self.assertEqual(self.page.state(), 'elsewhere')
+        webpage.wait_for(lambda: self.page.state() == 'elsewhere', 'the first tab to wait')
         self.assertIn('open in another tab', self.page.js(
             'return document.getElementById("note").textContent;'))
         # Shown again while the other is in sight, it waits; once that one

@@ -24,7 +24,7 @@ from selenium.webdriver.chrome.service import Service
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
-SERVER = os.path.join(ROOT, 'tools', 'web', 'serve.py')
+SERVER = os.path.join(ROOT, 'web', 'tools', 'serve.py')
 sys.path.insert(0, os.path.dirname(SERVER))
 import serve  # noqa: E402
 
@@ -326,6 +326,28 @@ class Page:
 
     def stored(self, key=STORAGE_KEY):
         return self.js('return localStorage.getItem(arguments[0]);', key)
+
+    def wait_kept(self):
+        """Waits until the site's storage holds the log on the screen: the
+        store its person and drinks, the page's own key the panel (the
+        registry commits at its quiet time after the last change, the panel
+        is kept as it changes)."""
+        self.settled_frame()
+
+        def kept():
+            log, store, panel = self.js(
+                'return [tipsograph.log, localStorage.getItem(arguments[0]),'
+                '        localStorage.getItem(arguments[1])];', STORAGE_KEY, PANEL_KEY)
+            if log is None:
+                return False
+            shown = {'nbmoment': str(len(log['drinks'])),
+                     'drinks': [f"{d['timeMinutes']}/{d['grams']}/{d['withMeal']}"
+                                for d in log['drinks']],
+                     'weight': str(log['weightKg']), 'sex': str(log['sex'])}
+            return (log_of(store) == shown and
+                    panel == f"{log['editTime']}/{log['editGrams']}/{log['editWithMeal']}")
+
+        wait_for(kept, 'the storage to hold the log on the screen')
 
     def storage_keys(self):
         return self.js('return Object.keys(localStorage).sort();')

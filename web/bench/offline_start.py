@@ -33,7 +33,7 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(HERE)), 'tests', 'web'))
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(HERE)), 'tools', 'web'))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(HERE)), 'web', 'tools'))
 import make_site  # noqa: E402
 import serve  # noqa: E402
 import webpage  # noqa: E402

@@ -11,9 +11,10 @@
 // A new build on the host is a new worker, found by the page's check
 // behind a running program. It fills its cache with the files of its build,
 // taking those that have not changed from the cache of the build before and
-// fetching only the others, and takes over once all are there, checked; the
-// next start then runs it, while a page still running the old build keeps
-// its cache. A build that cannot be had whole (a host half-way through an
+// fetching only the others, and once all are there, checked, it takes over
+// when the page that runs the program asks it to (or when no page of the
+// site is open); the next start then runs it, while a page still running
+// the old build keeps its cache. A build that cannot be had whole (a host half-way through an
 // upload) is not taken. The first worker, on a first visit, takes over at
 // once with nothing kept, and fills its cache when the page has drawn, from
 // what the page loaded (the browser's own cache), so that no file comes
@@ -134,14 +135,11 @@ function fill() {
   return filling;
 }
 
-// A worker that comes after another fills its cache before it takes
-// over, and fails (and is dropped) if it cannot; the first takes over at
-// once and fills once its page has drawn.
+// A worker that comes after another fills its cache, and fails (and is
+// dropped) if it cannot; it then waits to be asked to take over. The first
+// takes over at once and fills once its page has drawn.
 self.addEventListener('install', function (event) {
-  var first = !self.registration.active;
-  event.waitUntil((first ? Promise.resolve() : fill()).then(function () {
-    return self.skipWaiting();
-  }));
+  event.waitUntil(self.registration.active ? fill() : self.skipWaiting());
 });
 
 // The caches this worker does not need, where it is the newest worker and
@@ -176,7 +174,12 @@ self.addEventListener('activate', function (event) {
 // it is not whole, and where that page is the only one open, no other
 // build is needed.
 self.addEventListener('message', function (event) {
-  if (!event.data || event.data.drawn === undefined) return;
+  if (!event.data) return;
+  if (event.data.takeOver) {
+    event.waitUntil(self.skipWaiting());
+    return;
+  }
+  if (event.data.drawn === undefined) return;
   var source = event.source && event.source.id;
   event.waitUntil(fill().then(function () {
     return self.clients.matchAll({ type: 'window' });

@@ -1,8 +1,8 @@
 // The web page around the device screen, for what a web program shows
 // beside it and keeps in the page's own storage. Only the web host defines
 // it.
-#ifndef TIPSOGRAPH_PLATFORM_WEB_PAGE_H
-#define TIPSOGRAPH_PLATFORM_WEB_PAGE_H
+#ifndef TIPSOGRAPH_WEB_WEB_PAGE_H
+#define TIPSOGRAPH_WEB_WEB_PAGE_H
 
 #include <cstdint>
 
@@ -14,7 +14,8 @@ namespace platform::web {
 void ShowBesideScreen(const char* utf8);
 
 // The log on the screen in numbers, for the page's words and its buttons
-// over the controls: count values, copied. Any thread; it never waits for
+// over the controls: count values, copied, in the order and under the names
+// that the program's description gives them. Any thread; it never waits for
 // the page.
 void ShowLog(const int32_t* values, int count);
 

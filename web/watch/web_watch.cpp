@@ -7,9 +7,8 @@
 // start. And the report's line under the screen, worked out again whenever
 // the log it reports on has changed. Most frames find the log as it was,
 // and cost a comparison of a few numbers.
-#include <platform/web_page.h>
+#include <web/web_page.h>
 
-#include <algorithm>
 #include <mutex>
 #include <string>
 
@@ -17,6 +16,7 @@
 #include "estimator/LogKeeper.h"
 #include "estimator/LogWatch.h"
 #include "estimator/Report.h"
+#include "log_numbers.h"
 
 namespace {
 
@@ -31,22 +31,11 @@ bool SamePanel(const DrinkLog& a, const DrinkLog& b) {
          a.editWithMeal == b.editWithMeal;
 }
 
-// The log as the page reads it in numbers: sex, weight, the panel's time,
-// grams and meal, the count, then each drink's time, grams and meal.
+// The log as the page reads it in numbers, named by the program's
+// description.
 void ShowNumbers(const DrinkLog& log) {
-  int32_t values[6 + 3 * kMaxDrinks];
-  int n = 0;
-  for (int32_t v : {log.sex, log.weightKg, log.editTime, log.editGrams, log.editWithMeal}) {
-    values[n++] = v;
-  }
-  const int32_t count = std::clamp<int32_t>(log.drinkCount, 0, kMaxDrinks);
-  values[n++] = count;
-  for (int i = 0; i < count; ++i) {
-    values[n++] = log.drinks[i].timeMinutes;
-    values[n++] = log.drinks[i].grams;
-    values[n++] = log.drinks[i].withMeal;
-  }
-  platform::web::ShowLog(values, n);
+  int32_t values[kMostLogNumbers];
+  platform::web::ShowLog(values, LogNumbers(log, values));
 }
 
 std::mutex g_lock;

@@ -1,13 +1,13 @@
 // The device screen in a browser page. The program runs off the page's own
 // thread (its main is a worker of the page), so everything here is called
-// from workers, while the page's script (web/page.js) owns the canvas and
+// from workers, while the page's script (web/page/script) owns the canvas and
 // the input: it calls the exported functions below on its own thread, and
 // this host reaches it only with calls queued to that thread, never with a
 // call that waits for it. A page that is closing cannot answer a waiting
 // call; it waits for the program to end instead (see tipsograph_web_pump).
 #include <emscripten.h>
 #include <emscripten/threading.h>
-#include <platform/web_page.h>
+#include <web/web_page.h>
 #include <pthread.h>
 
 #include <atomic>

@@ -5,7 +5,7 @@
 // command (its hide and close become that command in the web host).
 #include <platform/signals.h>
 
-#include "../instance.h"
+#include "instance.h"
 
 namespace platform::instance {
 

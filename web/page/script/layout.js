@@ -1,0 +1,80 @@
+// The screen laid out in the viewport, with the report's line beside it or
+// under it, clear of the phone's notch, rounded corners and home bar.
+
+var safe = document.getElementById('safe');
+function insets() {
+  var style = getComputedStyle(safe);
+  return [style.paddingTop, style.paddingRight, style.paddingBottom, style.paddingLeft]
+      .map(function (v) { return parseFloat(v) || 0; });
+}
+
+// The screen fills the width or the height of the clear area, whichever
+// it reaches first. A whole number of device pixels per panel pixel keeps
+// the pixels crisp: that is taken while it still fills kCrispShare of the
+// side the screen is limited by. Where not even one device pixel per
+// panel pixel fits, the screen is shrunk to fit.
+var kCrispShare = 0.9;
+function screenScale(width, height, ratio) {
+  var fit = Math.min(width * ratio / kPanelWidth, height * ratio / kPanelHeight);
+  var whole = Math.floor(fit);
+  return fit >= 1 && whole / fit >= kCrispShare ? whole : fit;
+}
+// The report's line goes beside the screen where the screen leaves
+// kSideWidth or more free at its side (a landscape screen), else under it,
+// where its height is taken from the screen's. Set at most kReportWidth
+// wide, in CSS pixels.
+var kSideWidth = 160;
+var kReportWidth = 480;
+var kGap = 12;
+function layout() {
+  var ratio = window.devicePixelRatio || 1;
+  var clear = insets();
+  var width = Math.max(0, window.innerWidth - clear[1] - clear[3]);
+  var height = Math.max(0, window.innerHeight - clear[0] - clear[2]);
+  var scale = screenScale(width, height, ratio);
+  var side = (width - Math.floor(kPanelWidth * scale) / ratio) / 2 - kGap;
+  var beside = side >= kSideWidth;
+  var reportWidth = Math.min(beside ? side : width, kReportWidth);
+  report.style.width = reportWidth + 'px';
+  report.style.textAlign = beside ? 'left' : 'center';
+  var reserved = report.getBoundingClientRect().height;
+  if (!beside) scale = screenScale(width, Math.max(0, height - reserved), ratio);
+  var screenWidth = Math.floor(kPanelWidth * scale) / ratio;
+  var screenHeight = Math.floor(kPanelHeight * scale) / ratio;
+  canvas.style.width = screenWidth + 'px';
+  canvas.style.height = screenHeight + 'px';
+  // The screen in the middle of the clear area, or the screen and the
+  // line under it as one block there.
+  var top = clear[0] + Math.max(0, (height - screenHeight - (beside ? 0 : reserved)) / 2);
+  canvas.style.top = (top + screenHeight / 2) + 'px';
+  if (beside) {
+    report.style.left = (clear[3] + (width + screenWidth) / 2 + kGap) + 'px';
+    report.style.top = (top + screenHeight - reserved) + 'px';
+  } else {
+    report.style.left = (clear[3] + (width - reportWidth) / 2) + 'px';
+    report.style.top = (top + screenHeight) + 'px';
+  }
+  page.scale = scale;
+  // The buttons' layer lies where the screen does (its style centres it).
+  controls.style.left = (window.innerWidth + clear[3] - clear[1] - screenWidth) / 2 + 'px';
+  controls.style.top = top + 'px';
+  controls.style.width = screenWidth + 'px';
+  controls.style.height = screenHeight + 'px';
+  if (module && module._tipsograph_web_set_scale) {
+    module._tipsograph_web_set_scale(Math.max(1, Math.floor(scale)));
+  }
+}
+window.addEventListener('resize', layout);
+// A line under the screen that wraps onto one more row takes that row from
+// the screen.
+if (window.ResizeObserver) {
+  var reservedBefore = -1;
+  new ResizeObserver(function () {
+    var reserved = report.getBoundingClientRect().height;
+    if (reserved !== reservedBefore) {
+      reservedBefore = reserved;
+      layout();
+    }
+  }).observe(report);
+}
+layout();
