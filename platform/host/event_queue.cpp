@@ -32,6 +32,7 @@ void EventQueue::Push(const HostEvent& event) {
     std::lock_guard lock(mutex_);
     if (!open_ && !keepWhileClosed_) return;
     events_.push_back(event);
+    ++pushed_;
   }
   wake_.notify_all();
 }
@@ -48,6 +49,11 @@ bool EventQueue::Poll(HostEvent* event) {
 void EventQueue::Wait(DWORD timeoutMs) {
   std::unique_lock lock(mutex_);
   auto ready = [this] { return woken_ || !events_.empty(); };
+  if (timeoutMs != 0 && !ready()) {
+    // The host thread waits only once it has no message left to handle.
+    takenAtIdle_ = taken_;
+    idle_.notify_all();
+  }
   if (timeoutMs == INFINITE) {
     wake_.wait(lock, ready);
   } else {
@@ -62,6 +68,17 @@ void EventQueue::Wake() {
     woken_ = true;
   }
   wake_.notify_all();
+}
+
+bool EventQueue::WaitHandled(DWORD timeoutMs) {
+  std::unique_lock lock(mutex_);
+  const uint32_t target = pushed_;
+  auto handled = [&] { return int32_t(takenAtIdle_ - target) >= 0; };
+  if (timeoutMs == INFINITE) {
+    idle_.wait(lock, handled);
+    return true;
+  }
+  return idle_.wait_for(lock, std::chrono::milliseconds(timeoutMs), handled);
 }
 
 uint32_t EventQueue::Taken() const {

@@ -44,11 +44,20 @@ class EventQueue {
   // The events Poll has taken so far.
   uint32_t Taken() const;
 
+  // Any thread: blocks until the host thread has taken every event queued
+  // before the call and has gone back to waiting for more, which it does
+  // only once the messages those events made are handled; false when
+  // timeoutMs passes first.
+  bool WaitHandled(DWORD timeoutMs);
+
  private:
   mutable std::mutex mutex_;
   std::condition_variable wake_;
+  std::condition_variable idle_;  // WaitHandled
   std::deque<HostEvent> events_;
   uint32_t taken_ = 0;
+  uint32_t pushed_ = 0;
+  uint32_t takenAtIdle_ = 0;  // taken_ as the host thread last began to wait with nothing queued
   HWND window_ = nullptr;
   bool keepWhileClosed_;
   bool open_ = false;

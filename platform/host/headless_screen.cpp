@@ -92,6 +92,7 @@ class HeadlessScreen final : public DeviceScreen {
   // The test side.
 
   void Inject(const HostEvent& event) { queue_.Push(event); }
+  bool WaitInputHandled(DWORD timeoutMs) { return queue_.WaitHandled(timeoutMs); }
 
   void SetNextLayout(FramebufferLayout layout) {
     std::lock_guard lock(mutex_);
@@ -227,6 +228,10 @@ void Key(uint32_t virtualKey, bool down, bool repeat) {
 }
 void CloseButton() {
   Inject(HostEvent::Kind::Close, 0, 0);
+}
+
+bool WaitForInputHandled(uint32_t timeoutMs) {
+  return Screen().WaitInputHandled(timeoutMs);
 }
 
 uint64_t FrameCount() {

@@ -171,6 +171,24 @@ TEST_F(HeadlessScreenTest, PendingInputEndsTheWaitAtOnce) {
   EXPECT_EQ(Drain().size(), 1u);
 }
 
+// Input counts as handled once the host thread has taken it and then waits
+// for more: not while it is queued, nor while its messages may still be
+// handled, and a wait that input ends at once is no such wait.
+TEST_F(HeadlessScreenTest, InputIsHandledOnceTheHostThreadWaitsAfterTakingIt) {
+  screen().WaitForEvents(1);  // the host thread idle, nothing given yet
+  EXPECT_TRUE(headless::WaitForInputHandled(0));
+  headless::Tap(3, 4);
+  EXPECT_FALSE(headless::WaitForInputHandled(0)) << "queued";
+  screen().WaitForEvents(kHang);  // ends at once: the tap is there
+  EXPECT_FALSE(headless::WaitForInputHandled(0)) << "queued, the wait ended by it";
+  EXPECT_EQ(Drain().size(), 2u);
+  EXPECT_FALSE(headless::WaitForInputHandled(0)) << "taken, its messages not yet handled";
+  std::thread waiter([] { EXPECT_TRUE(headless::WaitForInputHandled(kHang)); });
+  screen().WaitForEvents(1);
+  waiter.join();
+  EXPECT_TRUE(headless::WaitForInputHandled(0));
+}
+
 TEST_F(HeadlessScreenTest, CloseDropsInputNobodyTook) {
   headless::Tap(3, 3);
   screen().Close();

@@ -25,11 +25,10 @@ namespace {
 namespace headless = platform::headless;
 
 // A run that takes longer than this is stuck: the tool gives up.
-constexpr auto kPatience = std::chrono::seconds(20);
-// Taps are handled on the main thread and drawn on the render thread's
-// next frame; a frame already under way when a tap lands still shows the
-// old state. Waiting for this many frames after a tap gets past it.
-constexpr uint64_t kFramesAfterTap = 3;
+constexpr auto kPatience = std::chrono::seconds(120);
+// The first frames of a run are those of its start; the picture of a run
+// without taps is taken after this many.
+constexpr uint64_t kFramesAtStart = 3;
 
 // Waits until more than `seen` frames have been presented; false when the
 // run ends or the patience runs out first.
@@ -57,16 +56,23 @@ int Drive(const ShotRequest& request, const char* tool, const std::atomic<bool>&
     return NoPicture(tool, runEnded, "the program presented no frame");
   }
   for (const POINT& tap : request.taps) {
-    uint64_t seen = headless::FrameCount();
     headless::Tap(int(tap.x), int(tap.y));
-    if (!WaitForFrameAfter(seen + kFramesAfterTap - 1, runEnded, deadline)) {
+    // Taps are handled on the main thread and drawn on the render thread's
+    // next frame: once the main thread has handled the tap, a frame already
+    // under way may still show the state before it, the one after it shows
+    // the tap, however slowly the machine runs either thread.
+    bool handled = false;
+    while (!handled && !runEnded && std::chrono::steady_clock::now() < deadline)
+      handled = headless::WaitForInputHandled(50);
+    const uint64_t seen = headless::FrameCount();
+    if (!handled || !WaitForFrameAfter(seen + 1, runEnded, deadline)) {
       char what[64];
       std::snprintf(what, sizeof what, "no frame after the tap at %ld,%ld", long(tap.x),
                     long(tap.y));
       return NoPicture(tool, runEnded, what);
     }
   }
-  if (request.taps.empty() && !WaitForFrameAfter(kFramesAfterTap - 1, runEnded, deadline)) {
+  if (request.taps.empty() && !WaitForFrameAfter(kFramesAtStart - 1, runEnded, deadline)) {
     return NoPicture(tool, runEnded, "the program stopped presenting frames");
   }
   std::string why;

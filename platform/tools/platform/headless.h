@@ -25,6 +25,10 @@ void StylusMove(int x, int y);
 void Tap(int x, int y);  // down, then up at the same point
 void Key(uint32_t virtualKey, bool down, bool repeat = false);
 void CloseButton();
+// Blocks until the host thread has taken all the input given so far and
+// handled what it made (it waits for more input again); false when the
+// timeout passes first. A frame begun after that shows what the input did.
+bool WaitForInputHandled(uint32_t timeoutMs);
 
 // Frames: each Present counts one. WaitForFrame blocks until more than
 // `seen` frames have been presented or the timeout passes; it returns the
