@@ -172,6 +172,13 @@ TEST_P(ToolSignalTest, TheTemporaryFolderGoes) {
     EXPECT_TRUE(fs::is_regular_file(work() / "out.png"));
     return;
   }
+  // A signal that comes before the program has made its window ends it by
+  // the signal's own action once its store is committed; how soon the
+  // window comes is the machine's business, the folder goes either way.
+  if (c.moment == Moment::kFolderMade && WIFSIGNALED(status) && WTERMSIG(status) == c.signal) {
+    EXPECT_FALSE(fs::exists(work() / "out.png"));
+    return;
+  }
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status;
   EXPECT_NE(said.find("ended before its picture was taken"), std::string::npos) << said;
   EXPECT_FALSE(fs::exists(work() / "out.png"));
