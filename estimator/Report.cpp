@@ -58,17 +58,20 @@ int64_t Drained(int64_t pool, int64_t from, int64_t to) {
 //     drinks still rising;
 //   - then the body removes 100 twelfths from the pool, or what is left.
 //
-// Drinks before the first in list order count from their own steps: the
-// pool starts at the earliest drink, not at step 0, so that an earlier
-// drink keeps the later ones waiting. A drink with d <= 0 adds nothing.
+// The shapes are the drinks as the body counts them, a day later for those
+// listed after the first at an earlier minute. A drink still before the
+// first counts from its own step: the pool starts at the earliest drink, not
+// at step 0, so that an earlier drink keeps the later ones waiting. A drink
+// with d <= 0 adds nothing.
 //
 // What follows from the rule, and what the tests hold it to:
 //   - one drink rises and peaks as on the chart and falls at most one step
 //     longer (the chart's n = 12 d / 100 is truncated; the pool is not);
-//   - at every step the series is at least the chart's: the rises are the
-//     same, the chart removes d / n >= 100 / 12 of each drink a step and the
-//     pool 100 / 12 of all of them together, and the sum of truncated parts
-//     is at most the truncated sum;
+//   - at every step the series is at least the chart's, when no drink is
+//     counted a day later: the rises are the same, the chart removes
+//     d / n >= 100 / 12 of each drink a step and the pool 100 / 12 of all
+//     of them together, and the sum of truncated parts is at most the
+//     truncated sum;
 //   - splitting a drink into parts at the same minute moves its times by a
 //     few steps at most (the truncation of each part's d), never by hours;
 //   - adding a drink never makes "under" or "at zero" earlier: it only adds
