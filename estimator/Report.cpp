@@ -265,8 +265,7 @@ CurveReport ReportCurve(const DrinkLog& log) {
   const StandardPool rule = {2 * ratio * log.weightKg, 5 * ratio * log.weightKg};
   StandardJoin standardJoins[kMaxDrinks];
   const int32_t standardCount = StandardJoins(log, count, standardJoins);
-  const int64_t standardEnd =
-      StandardEnd(rule, standardJoins, standardCount, report.originMinutes);
+  const int64_t standardEnd = StandardEnd(rule, standardJoins, standardCount, report.originMinutes);
 
   // One step past the last that holds alcohol shows the curve back at zero.
   const int64_t steps = std::clamp<int64_t>(std::max({chartEnd, bodyEnd, standardEnd}) + 1,
@@ -286,8 +285,8 @@ CurveReport ReportCurve(const DrinkLog& log) {
               report.standard.samples.data(), steps);
   report.answer.samples.resize(size_t(steps));
   for (size_t k = 0; k < size_t(steps); ++k) {
-    report.answer.samples[k] = std::max(
-        {report.chart.samples[k], report.body.samples[k], report.standard.samples[k]});
+    report.answer.samples[k] =
+        std::max({report.chart.samples[k], report.body.samples[k], report.standard.samples[k]});
   }
 
   ReadSeries(&report.chart, log.limit, chartEnd);

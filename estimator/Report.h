@@ -108,7 +108,9 @@ inline bool AtOrAbove(int32_t mgPerLitre, int32_t limit) {
 }
 
 // The standard estimate's ratio r, in thousandths, for a stored sex.
-inline int64_t StandardRatio(int32_t sex) { return sex == 1 ? 680 : 550; }
+inline int64_t StandardRatio(int32_t sex) {
+  return sex == 1 ? 680 : 550;
+}
 
 // Whether the body and the standard count drink i of the log a day later.
 inline bool CountsNextDay(const DrinkLog& log, int32_t i) {

@@ -337,8 +337,8 @@ TEST_F(ReportAgainstChartTest, RandomLogsFromTheControls) {
       if (!nextDay) {
         ASSERT_GE(report.body.samples[i], report.chart.samples[i]) << "step " << k;
       }
-      ASSERT_EQ(report.answer.samples[i],
-                std::max({report.chart.samples[i], report.body.samples[i], report.standard.samples[i]}))
+      ASSERT_EQ(report.answer.samples[i], std::max({report.chart.samples[i], report.body.samples[i],
+                                                    report.standard.samples[i]}))
           << "step " << k;
       const bool inBout = std::any_of(report.answer.above.begin(), report.answer.above.end(),
                                       [&](auto bout) { return k >= bout.first && k < bout.end; });

@@ -28,7 +28,8 @@ TEST(DrinkTextTest, GramsOfAVolumeAtAStrength) {
       {"no volume", 0, 500, 0},
       {"100 l of pure alcohol", 100000 * kMl, 10000, 78900},
   };
-  for (const Case& c : cases) EXPECT_EQ(GramsOfVolume(c.nanolitres, c.strengthHundredths), c.grams) << c.what;
+  for (const Case& c : cases)
+    EXPECT_EQ(GramsOfVolume(c.nanolitres, c.strengthHundredths), c.grams) << c.what;
 }
 
 TEST(DrinkTextTest, TheFormsOfADrink) {

@@ -186,7 +186,8 @@ TEST_F(ReportCliTest, BadOptionsAndValuesExitWithTwo) {
       {{"--log"}, "--log needs a value"},
       {{"--log", "735/20/1"}, "--log needs --weight and --sex"},
       {person, "--weight and --sex go with --log"},
-      {withPerson({"--log", "735/20"}), "time/alcohol/meal, such as 20:00/330ml@5%/0, not \"735/20\""},
+      {withPerson({"--log", "735/20"}),
+       "time/alcohol/meal, such as 20:00/330ml@5%/0, not \"735/20\""},
       {withPerson({"--log", "735/20/1/0"}), "time/alcohol/meal"},
       {withPerson({"--log", "735/20/1,"}), "time/alcohol/meal, such as 20:00/330ml@5%/0, not \"\""},
       {withPerson({"--log", "2880/20/1"}), "the time of \"2880/20/1\""},
@@ -294,13 +295,14 @@ TEST_F(ReportCliTest, ADrinkersUnits) {
     log.limit = limit;
     return log;
   };
-  const DrinkLog evening =
-      testsupport::LogOf(1, 80, {{1200, 13, 0}, {1230, 13, 0}, {1260, 20, 0}, {1290, 14, 0},
-                                 {1320, 14, 1}, {1470, 12, 1}});
+  const DrinkLog evening = testsupport::LogOf(
+      1, 80,
+      {{1200, 13, 0}, {1230, 13, 0}, {1260, 20, 0}, {1290, 14, 0}, {1320, 14, 1}, {1470, 12, 1}});
   const Case cases[] = {
       {"clocks and volumes",
-       person({"--log", "20:00/330ml@5%/0,20:30/33cl@5%/0,21:00/0.5l@5%/0,21:30/12oz@5%/0,"
-                        "22:00/1.5oz@80proof/1,00:30/125ml@12.5%/1"}),
+       person({"--log",
+               "20:00/330ml@5%/0,20:30/33cl@5%/0,21:00/0.5l@5%/0,21:30/12oz@5%/0,"
+               "22:00/1.5oz@80proof/1,00:30/125ml@12.5%/1"}),
        evening, ""},
       {"a per cent of blood alcohol",
        person({"--log", "1200/13/0,1230/13/0,1260/20/0,1290/14/0,1320/14/1,1470/12/1", "--limit",
@@ -308,12 +310,15 @@ TEST_F(ReportCliTest, ADrinkersUnits) {
        limited(evening, 800),
        "tipsograph-report: --limit 0.08% is taken as 0.8 g/L, 0.08 g of alcohol in 100 ml of "
        "blood\n"},
-      {"permille", person({"--log", "1200/13/0,1230/13/0,1260/20/0,1290/14/0,1320/14/1,1470/12/1",
-                           "--limit", "0.2permille"}),
+      {"permille",
+       person({"--log", "1200/13/0,1230/13/0,1260/20/0,1290/14/0,1320/14/1,1470/12/1", "--limit",
+               "0.2permille"}),
        limited(evening, 200), ""},
-      {"no alcohol at all", person({"--log", "20:00/13/0,20:30/13/0,21:00/20/0,21:30/14/0,"
-                                             "22:00/14/1,00:30/12/1",
-                                    "--limit", "0"}),
+      {"no alcohol at all",
+       person({"--log",
+               "20:00/13/0,20:30/13/0,21:00/20/0,21:30/14/0,"
+               "22:00/14/1,00:30/12/1",
+               "--limit", "0"}),
        limited(evening, 0), ""},
   };
   for (const Case& c : cases) {

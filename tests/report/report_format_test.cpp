@@ -364,7 +364,8 @@ TEST(ReportFormatTest, JsonSummary) {
   const json& answer = report["summary"]["answer"];
   EXPECT_EQ(answer["peak_mg_per_l"], 2578);
   EXPECT_EQ(answer["above"], json::parse(R"([{"from": {"clock": "20:00", "day": 0, "minutes": 0},
-                                               "to": {"clock": "14:30", "day": 1, "minutes": 1110}}])"));
+                                               "to": {"clock": "14:30", "day": 1,
+                                                      "minutes": 1110}}])"));
   EXPECT_EQ(answer["under_from"], body["under_from"]);
   EXPECT_EQ(answer["zero_from"], body["zero_from"]);
   EXPECT_EQ(answer["complete"], true);

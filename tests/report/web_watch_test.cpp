@@ -211,7 +211,8 @@ TEST_F(WebWatchTest, TheLineIsTheAnswerForTheSavedStore) {
       {"the standard decides", testsupport::LogOf(0, 50, {{1200, 1, 0}, {1201, 13, 0}}),
        "Under 0.5 g/L from 20:05, at zero from 01:00 the next day. The standard estimate other "
        "calculators give is the later here. The chart lets each drink fade on its own."},
-      {"after midnight on the wrapping clock", testsupport::LogOf(0, 60, {{1200, 10, 0}, {30, 40, 0}}),
+      {"after midnight on the wrapping clock",
+       testsupport::LogOf(0, 60, {{1200, 10, 0}, {30, 40, 0}}),
        "Under 0.5 g/L from 06:25 the next day, at zero from 11:25 the next day. 00:30 is taken "
        "as after midnight. The chart lets each drink fade on its own."},
   };

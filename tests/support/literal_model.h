@@ -109,7 +109,8 @@ inline StandardWalk Standard(const DrinkLog& log, int64_t last) {
   for (int64_t m = walk.first; m <= last; ++m) {
     pool = std::max<int64_t>(0, pool - 5 * rw);
     for (int i = 0; i < log.drinkCount; ++i) {
-      if (CountedMinute(log, i) == m && log.drinks[i].grams > 0) pool += 2 * int64_t(log.drinks[i].grams) * 1000000;
+      if (CountedMinute(log, i) == m && log.drinks[i].grams > 0)
+        pool += 2 * int64_t(log.drinks[i].grams) * 1000000;
     }
     walk.pool.push_back(pool);
   }
@@ -124,7 +125,8 @@ inline std::vector<int64_t> StandardSteps(const DrinkLog& log, int64_t end) {
   std::vector<int64_t> steps;
   for (int64_t k = 0; k < end; ++k) {
     int64_t largest = 0;
-    for (int64_t m = origin + 5 * k; m < origin + 5 * k + 5; ++m) largest = std::max(largest, walk.At(m));
+    for (int64_t m = origin + 5 * k; m < origin + 5 * k + 5; ++m)
+      largest = std::max(largest, walk.At(m));
     steps.push_back((largest + walk.unitsPerMgPerLitre - 1) / walk.unitsPerMgPerLitre);
   }
   return steps;

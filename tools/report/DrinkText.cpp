@@ -31,7 +31,9 @@ bool ParseDecimal(const std::string& text, int decimals, int64_t* scaled) {
   return true;
 }
 
-std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+std::string Quoted(const std::string& text) {
+  return "\"" + text + "\"";
+}
 
 std::string Number(int64_t value) {
   char text[32];
@@ -70,7 +72,8 @@ int64_t ParseStrength(const std::string& text) {
     if (!ParseDecimal(text.substr(0, text.size() - 1), 1, &tenths) || tenths > 1000) return -1;
     return tenths * 10;
   }
-  if (text.size() > proof.size() && text.compare(text.size() - proof.size(), proof.size(), proof) == 0) {
+  if (text.size() > proof.size() &&
+      text.compare(text.size() - proof.size(), proof.size(), proof) == 0) {
     if (!ParseDecimal(text.substr(0, text.size() - proof.size()), 1, &tenths) || tenths > 2000) {
       return -1;
     }
@@ -105,10 +108,9 @@ std::string ParseAlcohol(const std::string& text, int32_t* grams) {
   }
   if (nanolitres == 0) return ": a volume of " + volumeText + " is no drink";
   if (nanolitres > kMaxNanolitres) return ": " + volumeText + " is more than 100 l";
-  const std::string understood = ": " + volumeText + " is " +
-                                 Number((nanolitres + kNanolitresPerMillilitre / 2) /
-                                        kNanolitresPerMillilitre) +
-                                 " ml";
+  const std::string understood =
+      ": " + volumeText + " is " +
+      Number((nanolitres + kNanolitresPerMillilitre / 2) / kNanolitresPerMillilitre) + " ml";
   const int64_t strength = ParseStrength(strengthText);
   if (strength < 0) {
     return understood + ", but the strength " + Quoted(strengthText) +

@@ -1,6 +1,6 @@
-// The report in words and numbers, read off the answer. Times are the chart's: the first drink's
-// own minute plus five minutes a step, as clock times with the day they
-// fall on counted from the first drink's day.
+// The report in words and numbers, read off the answer. Times are the
+// chart's: the first drink's own minute plus five minutes a step, as clock
+// times with the day they fall on counted from the first drink's day.
 #include "ReportFormat.h"
 
 #include <algorithm>
@@ -82,7 +82,8 @@ std::vector<std::string> EarlierThanTheAnswer(const CurveReport& report,
                                          : "under " + LimitText(report) + " from " +
                                                StepTime(report, series.underStep));
   }
-  if (series.complete && series.peak > 0 && (!answer.complete || series.zeroStep < answer.zeroStep)) {
+  if (series.complete && series.peak > 0 &&
+      (!answer.complete || series.zeroStep < answer.zeroStep)) {
     times.push_back("at zero from " + StepTime(report, series.zeroStep));
   }
   return times;

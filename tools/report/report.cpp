@@ -79,9 +79,7 @@ struct Options {
 }
 
 bool ParseInt(const std::string& text, long low, long high, long* value) {
-  if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) {
-    return false;
-  }
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return false;
   errno = 0;
   long parsed = std::strtol(text.c_str(), nullptr, 10);
   if (errno != 0 || parsed < low || parsed > high) return false;
@@ -115,8 +113,7 @@ int32_t ParseLimit(const std::string& text) {
   long scaled = 0;
   const std::string permille = "permille";
   if (!text.empty() && text.back() == '%') {
-    return ParseFixed(text.substr(0, text.size() - 1), 2, 10, &scaled) ? int32_t(scaled * 100)
-                                                                        : -1;
+    return ParseFixed(text.substr(0, text.size() - 1), 2, 10, &scaled) ? int32_t(scaled * 100) : -1;
   }
   std::string number = text;
   if (text.size() > permille.size() &&
@@ -133,8 +130,9 @@ void ParseLog(const std::string& text, DrinkLog* log) {
   for (size_t from = 0;;) {
     const size_t comma = text.find(',', from);
     if (log->drinkCount == kMaxDrinks) Fail("--log holds more than 16 drinks");
-    const ParsedDrink parsed = ParseDrink(text.substr(from, comma - from),
-                                          log->drinkCount == 0 ? nullptr : &log->drinks[0].timeMinutes);
+    const ParsedDrink parsed =
+        ParseDrink(text.substr(from, comma - from),
+                   log->drinkCount == 0 ? nullptr : &log->drinks[0].timeMinutes);
     if (!parsed.ok) Fail("--log: " + parsed.error);
     log->drinks[log->drinkCount++] = parsed.drink;
     if (comma == std::string::npos) break;
