@@ -217,9 +217,10 @@ class WebTest(SiteTest):
         for tap in (ADD, TIME_DOWN, ADD, TIME_DOWN, ADD, TIME_DOWN, ADD):
             self.page.tap(*tap)
         want = cli_line(MAN, 70, [(720, 10, 1)] * 4)
-        # One body empties the 40 g at one rate; the chart lets the four
-        # glasses leave side by side, four times as fast.
-        self.assertTrue(want.startswith('Under 0.5 g/L from 14:30, at zero from 19:30.'), want)
+        # One body empties the 40 g at one rate, at 0.5 g/L (still above)
+        # until 14:35; the chart lets the four glasses leave side by side,
+        # four times as fast.
+        self.assertTrue(want.startswith('Under 0.5 g/L from 14:35, at zero from 19:30.'), want)
         self.assertIn('The chart lets each drink fade on its own.', want)
         line = webpage.wait_for(lambda: self.page.report_line() == want and want,
                                 f'the line to be "{want}", not "{self.page.report_line()}"')
