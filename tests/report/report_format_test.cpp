@@ -264,7 +264,14 @@ TEST(ReportFormatTest, Lines) {
       // apart, not 23 hours.
       {"over midnight", kOverMidnight,
        "Under 0.5 g/L from 02:05 the next day, at zero from 07:00 the next day. 00:30 is taken "
-       "as after midnight. The chart lets each drink fade on its own."},
+       "as after midnight."},
+      // Several: the line names the first drink's clock, and keeps to one
+      // note; the chart's own fall is in the summary. The body: 3600
+      // twelfths at steps 18, 30 and 36, 9000 at 36, under 6000 at step 67
+      // and empty at 126.
+      {"several past midnight", Log(1, 70, {{1410, 20, 1}, {30, 20, 1}, {60, 20, 1}}),
+       "Under 0.5 g/L from 05:05 the next day, at zero from 10:00 the next day. Drinks before "
+       "23:30 are taken as after midnight."},
       {"no drinks", Log(1, 70, {}), "No drinks logged."},
       {"no alcohol", Log(0, 60, {{720, 0, 1}, {780, 0, 0}}), "No alcohol in the blood at any time."},
       {"no weight", Log(0, 0, {{720, 60, 0}}), "No estimate can be made for a weight of 0 kg or less."},

@@ -209,12 +209,12 @@ TEST_F(WebWatchTest, TheLineIsTheAnswerForTheSavedStore) {
       // 1 g and 13 g a minute apart for a woman of 50 kg: 506.6 mg/L by the
       // standard estimate at 20:01, while the body never reaches 500.
       {"the standard decides", testsupport::LogOf(0, 50, {{1200, 1, 0}, {1201, 13, 0}}),
-       "Under 0.5 g/L from 20:05, at zero from 01:00 the next day. The standard estimate other "
-       "calculators give is the later here. The chart lets each drink fade on its own."},
+       "Under 0.5 g/L from 20:05, at zero from 01:00 the next day. Other calculators' standard "
+       "estimate decides."},
       {"after midnight on the wrapping clock",
        testsupport::LogOf(0, 60, {{1200, 10, 0}, {30, 40, 0}}),
        "Under 0.5 g/L from 06:25 the next day, at zero from 11:25 the next day. 00:30 is taken "
-       "as after midnight. The chart lets each drink fade on its own."},
+       "as after midnight."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

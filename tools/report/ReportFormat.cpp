@@ -283,11 +283,15 @@ std::string ReportLine(const CurveReport& report) {
                : "Under " + limit + " from " + StepTime(report, answer.underStep) + ", ";
     line += zero;
   }
-  if (!report.nextDayMinutes.empty()) line += " " + NextDayText(report) + ".";
-  if (!StandardDecides(report).empty()) {
-    line += " The standard estimate other calculators give is the later here.";
-  }
-  if (!EarlierThanTheAnswer(report, report.chart).empty()) {
+  // One note at most, so that the line keeps to the three lines the page
+  // gives it; the summary has them all.
+  if (report.nextDayMinutes.size() == 1) {
+    line += " " + NextDayText(report) + ".";
+  } else if (!report.nextDayMinutes.empty()) {
+    line += " Drinks before " + ClockOf(report.originMinutes) + " are taken as after midnight.";
+  } else if (!StandardDecides(report).empty()) {
+    line += " Other calculators' standard estimate decides.";
+  } else if (!EarlierThanTheAnswer(report, report.chart).empty()) {
     line += " The chart lets each drink fade on its own.";
   }
   return line;
