@@ -1,7 +1,8 @@
 // The report of the heaviest log the controls allow at a common weight
-// (sixteen drinks of 200 g, a woman of 40 kg): its steps until back at zero
-// (the body needs more of them than the chart), and with its summary, CSV and JSON. The goal is under
-// 1 ms for the steps and the summary.
+// (sixteen drinks of 200 g, a woman of 40 kg): its steps until every
+// series is back at zero (the body needs more of them than the chart or the
+// standard estimate), the answer from them, and with its summary, CSV and
+// JSON. The goal is under 1 ms for the steps and the summary.
 #include <windows.h>
 
 #include "ReportFormat.h"
@@ -16,7 +17,7 @@ void BM_ReportSteps(benchmark::State& state) {
   const DrinkLog log = bench::SixteenHeavyDrinks();
   bench::RunAsRatio(state, [&] {
     CurveReport report = ReportCurve(log);
-    benchmark::DoNotOptimize(report.body.samples.data());
+    benchmark::DoNotOptimize(report.answer.samples.data());
   });
   state.counters["steps"] = double(ReportCurve(log).Steps());
 }

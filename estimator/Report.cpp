@@ -1,8 +1,9 @@
-// The report's two series over the same steps, from the first drink in the
+// The report's series over the same steps, from the first drink in the
 // list on. Each drink's values (its full height d, absorption steps a,
 // chart's elimination steps n and first step s) are the chart's, with the
 // chart's arithmetic: truncating division, every product formed in full
-// before its division.
+// before its division. The standard estimate is kept exactly, in whole
+// fractions of a mg/L, and rounded up only where a step shows it.
 #include "estimator/Report.h"
 
 #include <algorithm>
@@ -57,17 +58,20 @@ int64_t Drained(int64_t pool, int64_t from, int64_t to) {
 //     drinks still rising;
 //   - then the body removes 100 twelfths from the pool, or what is left.
 //
-// Drinks before the first in list order count from their own steps: the
-// pool starts at the earliest drink, not at step 0, so that an earlier
-// drink keeps the later ones waiting. A drink with d <= 0 adds nothing.
+// The shapes are the drinks as the body counts them, a day later for those
+// listed after the first at an earlier minute. A drink still before the
+// first counts from its own step: the pool starts at the earliest drink, not
+// at step 0, so that an earlier drink keeps the later ones waiting. A drink
+// with d <= 0 adds nothing.
 //
 // What follows from the rule, and what the tests hold it to:
 //   - one drink rises and peaks as on the chart and falls at most one step
 //     longer (the chart's n = 12 d / 100 is truncated; the pool is not);
-//   - at every step the series is at least the chart's: the rises are the
-//     same, the chart removes d / n >= 100 / 12 of each drink a step and the
-//     pool 100 / 12 of all of them together, and the sum of truncated parts
-//     is at most the truncated sum;
+//   - at every step the series is at least the chart's, when no drink is
+//     counted a day later: the rises are the same, the chart removes
+//     d / n >= 100 / 12 of each drink a step and the pool 100 / 12 of all
+//     of them together, and the sum of truncated parts is at most the
+//     truncated sum;
 //   - splitting a drink into parts at the same minute moves its times by a
 //     few steps at most (the truncation of each part's d), never by hours;
 //   - adding a drink never makes "under" or "at zero" earlier: it only adds
@@ -111,6 +115,93 @@ int64_t BodyEnd(const PoolJoin* joins, int32_t joinCount) {
   return pool >= kTwelfths ? poolStep + (pool - kTwelfths) / kEliminatedPerStep + 1 : poolStep;
 }
 
+// The standard estimate's pool is kept in units of 1 / (2 r w) mg/L, r in
+// thousandths and w the weight: a drink of g grams adds exactly 2 g 10^6 of
+// them (g 1000 / (r w) mg/L), and 150 mg/L an hour, 2.5 mg/L a minute, is
+// exactly 5 r w of them a minute.
+struct StandardJoin {
+  int64_t minute;
+  int64_t units;
+};
+
+struct StandardPool {
+  int64_t unitsPerMgPerLitre;
+  int64_t eliminatedPerMinute;
+
+  // The pool `minutes` after it held `units`, never below empty; no product
+  // is formed that could overflow, however far apart the minutes are.
+  int64_t Drained(int64_t units, int64_t minutes) const {
+    if (minutes >= units / eliminatedPerMinute + 1) return 0;
+    return std::max<int64_t>(0, units - eliminatedPerMinute * minutes);
+  }
+  // The whole mg/L at or above a pool.
+  int32_t RoundedUp(int64_t units) const {
+    return int32_t(std::min<int64_t>((units + unitsPerMgPerLitre - 1) / unitsPerMgPerLitre,
+                                     std::numeric_limits<int32_t>::max()));
+  }
+};
+
+// The drinks that join the standard's pool (those with alcohol), at their
+// minutes as the answer counts them, in the order of those minutes.
+int32_t StandardJoins(const DrinkLog& log, int32_t count, StandardJoin* joins) {
+  int32_t joinCount = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    const DrinkEntry& drink = log.drinks[i];
+    if (drink.grams <= 0) continue;
+    const int64_t minute = int64_t(drink.timeMinutes) + (CountsNextDay(log, i) ? 1440 : 0);
+    joins[joinCount++] = {minute, 2 * int64_t(drink.grams) * 1000000};
+  }
+  std::stable_sort(joins, joins + joinCount, [](const StandardJoin& x, const StandardJoin& y) {
+    return x.minute < y.minute;
+  });
+  return joinCount;
+}
+
+// The standard's series: step k covers the minutes origin + 5 k to
+// origin + 5 k + 4, and shows the largest the pool holds in them (at the
+// step's start, or just after a drink joins inside it), rounded up to the
+// whole mg/L, so that no moment at or above the limit falls between steps.
+void AddStandard(const StandardPool& rule, const StandardJoin* joins, int32_t joinCount,
+                 int64_t origin, int32_t* samples, int64_t steps) {
+  int64_t pool = 0;
+  int64_t poolMinute = joinCount > 0 ? std::min(joins[0].minute, origin) : origin;
+  int32_t next = 0;
+  for (int64_t k = 0; k < steps; ++k) {
+    const int64_t start = origin + 5 * k;
+    for (; next < joinCount && joins[next].minute <= start; ++next) {
+      pool = rule.Drained(pool, joins[next].minute - poolMinute) + joins[next].units;
+      poolMinute = joins[next].minute;
+    }
+    pool = rule.Drained(pool, start - poolMinute);
+    poolMinute = start;
+    int64_t largest = pool;
+    for (; next < joinCount && joins[next].minute < start + 5; ++next) {
+      pool = rule.Drained(pool, joins[next].minute - poolMinute) + joins[next].units;
+      poolMinute = joins[next].minute;
+      largest = std::max(largest, pool);
+    }
+    if (largest == 0 && next == joinCount) break;  // nothing is left to come
+    samples[k] = rule.RoundedUp(largest);
+  }
+}
+
+// The first step from which the standard's series holds nothing: the first
+// whose start is at or past the minute at which the pool, after its last
+// join, is empty.
+int64_t StandardEnd(const StandardPool& rule, const StandardJoin* joins, int32_t joinCount,
+                    int64_t origin) {
+  if (joinCount == 0) return 0;
+  int64_t pool = 0;
+  int64_t poolMinute = joins[0].minute;
+  for (int32_t i = 0; i < joinCount; ++i) {
+    pool = rule.Drained(pool, joins[i].minute - poolMinute) + joins[i].units;
+    poolMinute = joins[i].minute;
+  }
+  const int64_t empty =
+      poolMinute + (pool + rule.eliminatedPerMinute - 1) / rule.eliminatedPerMinute;
+  return empty <= origin ? 0 : (empty - origin + 4) / 5;
+}
+
 // What a series says against the limit; `end` is the first step from which
 // it holds nothing (it may lie past the series, when cut).
 void ReadSeries(CurveSeries* series, int32_t limit, int64_t end) {
@@ -122,7 +213,7 @@ void ReadSeries(CurveSeries* series, int32_t limit, int64_t end) {
       series->peak = sample;
       series->peakStep = k;
     }
-    if (sample > limit) {
+    if (AtOrAbove(sample, limit)) {
       if (series->lastAboveStep != k - 1 || series->above.empty()) series->above.push_back({k, k});
       series->above.back().end = k + 1;
       series->lastAboveStep = k;
@@ -155,17 +246,30 @@ CurveReport ReportCurve(const DrinkLog& log) {
   // The first drink in list order fixes step 0, not the earliest.
   const int64_t origin = OriginStep(log);
   DrinkShape shapes[kMaxDrinks];
+  DrinkShape counted[kMaxDrinks];  // as the body counts them
   int64_t chartEnd = 0;
   for (int32_t i = 0; i < count; ++i) {
     ShapeOfDrink(log.drinks[i], log.sex, log.weightKg, origin, &shapes[i]);
     if (shapes[i].d > 0) chartEnd = std::max(chartEnd, shapes[i].ChartEnd());
+    counted[i] = shapes[i];
+    if (CountsNextDay(log, i)) {
+      counted[i].s += 1440 / 5;
+      report.nextDayMinutes.push_back(log.drinks[i].timeMinutes);
+    }
   }
   PoolJoin joins[kMaxDrinks];
-  const int32_t joinCount = PoolJoins(shapes, count, joins);
+  const int32_t joinCount = PoolJoins(counted, count, joins);
   const int64_t bodyEnd = BodyEnd(joins, joinCount);
+
+  const int64_t ratio = StandardRatio(log.sex);
+  const StandardPool rule = {2 * ratio * log.weightKg, 5 * ratio * log.weightKg};
+  StandardJoin standardJoins[kMaxDrinks];
+  const int32_t standardCount = StandardJoins(log, count, standardJoins);
+  const int64_t standardEnd = StandardEnd(rule, standardJoins, standardCount, report.originMinutes);
+
   // One step past the last that holds alcohol shows the curve back at zero.
-  const int64_t steps =
-      std::clamp<int64_t>(std::max(chartEnd, bodyEnd) + 1, kCurveSteps, kMaxReportSteps);
+  const int64_t steps = std::clamp<int64_t>(std::max({chartEnd, bodyEnd, standardEnd}) + 1,
+                                            kCurveSteps, kMaxReportSteps);
 
   report.chart.samples.assign(size_t(steps), 0);
   for (int32_t i = 0; i < count; ++i) {
@@ -175,9 +279,19 @@ CurveReport ReportCurve(const DrinkLog& log) {
     }
   }
   report.body.samples.assign(size_t(steps), 0);
-  AddBody(shapes, count, joins, joinCount, report.body.samples.data(), steps);
+  AddBody(counted, count, joins, joinCount, report.body.samples.data(), steps);
+  report.standard.samples.assign(size_t(steps), 0);
+  AddStandard(rule, standardJoins, standardCount, report.originMinutes,
+              report.standard.samples.data(), steps);
+  report.answer.samples.resize(size_t(steps));
+  for (size_t k = 0; k < size_t(steps); ++k) {
+    report.answer.samples[k] =
+        std::max({report.chart.samples[k], report.body.samples[k], report.standard.samples[k]});
+  }
 
   ReadSeries(&report.chart, log.limit, chartEnd);
   ReadSeries(&report.body, log.limit, bodyEnd);
+  ReadSeries(&report.standard, log.limit, standardEnd);
+  ReadSeries(&report.answer, log.limit, std::max({chartEnd, bodyEnd, standardEnd}));
   return report;
 }

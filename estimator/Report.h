@@ -1,5 +1,5 @@
 // The curve in words and numbers, step by step from the first drink in the
-// list until every drink has left the blood, as two series on the chart's
+// list until every drink has left the blood, as four series on the chart's
 // own five-minute steps:
 //
 // - the chart's: each drink rises, then fades on its own at about 100 mg/L
@@ -7,13 +7,27 @@
 //   hundred steps, carried on past them;
 // - the body's: the same rises, but every drink's full height joins one
 //   pool that the body empties at that one rate, however the glasses were
-//   counted.
+//   counted;
+// - the standard estimate that other calculators give: each drink's grams
+//   over r x the weight (r 0.68 for a man, 0.55 for a woman, no credit for
+//   a meal) join one pool at the drink's own minute, which empties at
+//   150 mg/L an hour;
+// - the answer: at each step the largest of the three.
 //
 // Drinks whose falls overlap leave the chart's series together, several
 // rates at once, so the chart's series says "under" and "at zero" too early
-// for any evening of more than one drink. What the report says in words (the
-// peak, the times above the limit, when it is under again and when at
-// zero) is read off the body's series; the chart's is given beside it.
+// for any evening of more than one drink; the program's own factors are
+// larger than the standard's, so the body can say them earlier than other
+// calculators do. What the report says in words (the peak, the times at or
+// above the limit, when it is under again and when at zero) is read off
+// the answer; the others are given beside it.
+//
+// The panel's clock wraps at midnight, so a drink set after midnight with
+// it is stored with a minute smaller than the first drink's. The body and
+// the standard count a drink listed after the first whose minute is less
+// than the first's a day later; the chart draws it where it is stored, and
+// since the answer also takes the chart, the words are never below what the
+// screen shows either.
 #ifndef TIPSOGRAPH_ESTIMATOR_REPORT_H
 #define TIPSOGRAPH_ESTIMATOR_REPORT_H
 
@@ -31,7 +45,7 @@
 // so.
 constexpr int32_t kMaxReportSteps = 128 * 24 * 12;
 
-// Steps first to end - 1 lie above the limit; end is the first step at or
+// Steps first to end - 1 lie at or above the limit; end is the first step
 // under it again (the report's last step + 1 when it was cut while above).
 struct ReportInterval {
   int32_t first;
@@ -46,10 +60,10 @@ struct CurveSeries {
   // -1 when the peak is 0.
   int32_t peak = 0;
   int32_t peakStep = -1;
-  // Every run of steps above the limit, in order.
+  // Every run of steps at or above the limit, in order.
   std::vector<ReportInterval> above;
-  // The last step above the limit (-1: never above), and the first step
-  // from which it stays at or under it.
+  // The last step at or above the limit (-1: never), and the first step
+  // from which it stays under it.
   int32_t lastAboveStep = -1;
   int32_t underStep = 0;
   // The first step from which it stays at zero.
@@ -72,15 +86,36 @@ struct CurveReport {
   // before, for a hand-edited time).
   int64_t originMinutes = 0;
   int32_t limit = 0;  // mg/L
-  // Both series have the same steps: at least the chart's hundred, and one
-  // step past the last that holds alcohol in either; none with no drink or
-  // no estimate.
+  // All series have the same steps: at least the chart's hundred, and one
+  // step past the last that holds alcohol in any; none with no drink or no
+  // estimate.
   CurveSeries chart;
   CurveSeries body;
+  CurveSeries standard;
+  CurveSeries answer;
+  // The stored minutes of the drinks that the body and the standard count
+  // a day later, in list order.
+  std::vector<int64_t> nextDayMinutes;
 
   int32_t Steps() const { return int32_t(body.samples.size()); }
   int64_t MinutesOf(int32_t step) const { return originMinutes + 5 * int64_t(step); }
 };
+
+// Whether a step's value counts as above the limit: at or above it, and for
+// a limit of 0 any alcohol at all.
+inline bool AtOrAbove(int32_t mgPerLitre, int32_t limit) {
+  return mgPerLitre >= limit && mgPerLitre > 0;
+}
+
+// The standard estimate's ratio r, in thousandths, for a stored sex.
+inline int64_t StandardRatio(int32_t sex) {
+  return sex == 1 ? 680 : 550;
+}
+
+// Whether the body and the standard count drink i of the log a day later.
+inline bool CountsNextDay(const DrinkLog& log, int32_t i) {
+  return i > 0 && log.drinks[i].timeMinutes < log.drinks[0].timeMinutes;
+}
 
 // Works the report out from a log, against the log's limit. Pure: reads
 // only its argument.

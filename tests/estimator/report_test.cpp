@@ -1,6 +1,6 @@
-// The report's two series and what it reads from them: the evenings worked
-// out by hand, the chart's own samples and a literal oracle of each model,
-// and the properties that make the body's series the cautious answer.
+// The report's series and what it reads from them: the evenings worked out
+// by hand, the chart's own samples and a literal oracle of each model, and
+// the properties that make the answer the cautious one.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -121,15 +121,16 @@ TEST(ReportTest, Shapes) {
       // empty and repeats the first.
       {"two bouts hours apart", Log(1, 70, {{720, 40, 0}, {1200, 40, 0}}), 198, 761, 9,
        Bouts{{6, 41}, {102, 137}}, 197},
-      // 15 minutes before the first (s -3, with a meal): 3600 twelfths join
-      // at step 15, the first drink's at 18: 3300 + 3600 = 6900, 575 mg/L,
-      // above to step 26 (6100), at zero after 69 more steps.
-      {"a drink before the first", Log(1, 70, {{735, 20, 1}, {720, 20, 1}}), 100, 575, 18,
-       Bouts{{14, 27}}, 87},
-      // 23:30 and then 0:30 of the same day in list order: the second drink's
-      // pool is empty 222 steps before step 0.
-      {"past midnight, the second drink before the window",
-       Log(1, 70, {{1410, 20, 1}, {30, 20, 1}}), 100, 300, 18, Bouts{}, 54},
+      // 00:30 listed after 23:30 is the next day (s 12): 3600 twelfths join
+      // at step 18, the second drink's at 30, when the first has 2400 left:
+      // 6000, exactly 500 mg/L, which is above. At zero 60 steps later.
+      {"past midnight, counted the next day", Log(1, 70, {{1410, 20, 1}, {30, 20, 1}}), 100, 500,
+       30, Bouts{{30, 31}}, 90},
+      // 01:40 listed after 02:40 of the next day: a day later it is still an
+      // hour before the first (s -12), and joins at step 6; at step 18 it
+      // has 2400 left beside the first drink's 3600, 500 mg/L again.
+      {"before the first even a day later", Log(1, 70, {{1600, 20, 1}, {100, 20, 1}}), 100, 500,
+       18, Bouts{{18, 19}}, 78},
       // 1 g for a woman of 200 kg: d 7, no fall on the chart (peak 6 at step
       // 8); in the body its 84 twelfths show 7 at step 9.
       {"a drink too small to fall", Log(0, 200, {{720, 1, 0}}), 100, 7, 9, Bouts{}, 10},
@@ -149,6 +150,86 @@ TEST(ReportTest, Shapes) {
     ASSERT_EQ(report.chart.samples.size(), body.samples.size());
     EXPECT_EQ(body.samples.back(), 0);
   }
+}
+
+// Evenings against the standard estimate, worked out by hand: r w mg/L per
+// gram over r x the weight, 2.5 mg/L a minute. Its own times are the first
+// whole minute under 500 mg/L and at zero; the answer's are the first step
+// from which every series is under (at zero), never earlier than any.
+TEST(ReportTest, AgainstTheStandardEstimate) {
+  enum Decider { kBody, kStandard };
+  struct Case {
+    const char* what;
+    DrinkLog log;
+    int64_t standardUnder, standardZero;  // minutes from the first day's midnight
+    int64_t answerUnder, answerZero;
+    Decider under, zero;
+  };
+  const Case cases[] = {
+      // r w = 68.75: 80 g is 1163.6 mg/L, less 375 by 22:30: 788.6, under
+      // 500 after 115.5 minutes more (00:25.5), empty after 315.5 (03:45.5).
+      // The program's own factor 0.86 takes it under at 23:35.
+      {"the worst case: a woman of 125 kg with a meal",
+       Log(0, 125, {{1200, 14, 1}, {1230, 14, 1}, {1260, 13, 1}, {1290, 13, 1}, {1320, 13, 1},
+                    {1350, 13, 1}}),
+       1440 + 26, 1440 + 226, 1440 + 30, 1440 + 295, kStandard, kBody},
+      // r w = 33: 606.1 at 19:00, 1137.1 at 19:30, under after 254.8
+      // minutes (23:44.8), empty after 454.8 (03:04.8). Its step of 23:45
+      // starts at 499.6, rounded up to 500: the answer is under a step
+      // later. The body: d 387, 8688 twelfths at step 24, under 6000 27
+      // steps later (23:15), empty 87 later (04:15).
+      {"a woman of 60 kg with a meal", Log(0, 60, {{1140, 20, 1}, {1170, 20, 1}}), 1425,
+       1440 + 185, 1430, 1440 + 255, kStandard, kBody},
+      // r w = 54.4: 367.6 a glass, 1002.9 at 21:40, under after 201.2
+      // minutes (01:01.2), empty after 401.2 (04:21.2). The body: d 333,
+      // 3996 twelfths at steps 9, 13 and 17, 11188 in the one pool at 17,
+      // under 6000 at step 69 (02:45), empty at 129 (07:45).
+      {"a man of 80 kg without a meal",
+       Log(1, 80, {{1260, 20, 0}, {1280, 20, 0}, {1300, 20, 0}}), 1440 + 62, 1440 + 262,
+       1440 + 165, 1440 + 465, kBody, kBody},
+      // r w = 38.5: 779.2, under after 111.7 minutes, empty after 311.7. The
+      // body: d 649, 7788 twelfths at step 9, under at 27, empty at 87.
+      {"one drink", Log(0, 70, {{1080, 30, 0}}), 1192, 1392, 1215, 1440 + 75, kBody, kBody},
+      // r w = 27.5: 36.4, then 33.9 + 472.7 = 506.6 at 20:01, at or above
+      // the limit; under at 20:03.6, empty at 23:23.6. The body's 423 is
+      // never above; the first step, 20:00 to 20:04, is.
+      {"two drinks a minute apart", Log(0, 50, {{1200, 1, 0}, {1201, 13, 0}}), 1204, 1404, 1205,
+       1500, kStandard, kBody},
+      // 00:15 set with the clock's arrows, stored as 15: the next day. r w
+      // = 51: 490.2, 867.9 at 00:15, under after 147.2 minutes (02:42.2),
+      // empty after 347.2 (06:02.2). The body: d 444, 9756 twelfths at
+      // step 18, under at 56 (04:10), empty at 116 (09:10).
+      {"across midnight", Log(1, 75, {{1410, 25, 0}, {15, 25, 0}}), 1440 + 163, 1440 + 363,
+       1440 + 250, 1440 + 550, kBody, kBody},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const CurveReport report = ReportCurve(c.log);
+    const literal::StandardWalk walk = literal::Standard(c.log, report.MinutesOf(report.Steps()));
+    EXPECT_EQ(walk.LastAtOrAbove(500) + 1, c.standardUnder);
+    EXPECT_EQ(walk.LastAtOrAbove(0) + 1, c.standardZero);
+    const CurveSeries& answer = report.answer;
+    EXPECT_EQ(report.MinutesOf(answer.underStep), c.answerUnder);
+    EXPECT_EQ(report.MinutesOf(answer.zeroStep), c.answerZero);
+    EXPECT_GE(c.answerUnder, c.standardUnder);
+    EXPECT_GE(c.answerZero, c.standardZero);
+    for (const CurveSeries* series : {&report.chart, &report.body, &report.standard}) {
+      EXPECT_GE(answer.underStep, series->underStep);
+      EXPECT_GE(answer.zeroStep, series->zeroStep);
+    }
+    const CurveSeries& under = c.under == kBody ? report.body : report.standard;
+    const CurveSeries& zero = c.zero == kBody ? report.body : report.standard;
+    EXPECT_EQ(under.underStep, answer.underStep);
+    EXPECT_EQ(zero.zeroStep, answer.zeroStep);
+    EXPECT_TRUE(answer.complete);
+  }
+
+  // The wrapped clock's 15 and an explicit 1455 give the same answer.
+  const CurveReport wrapped = ReportCurve(Log(1, 75, {{1410, 25, 0}, {15, 25, 0}}));
+  const CurveReport explicitly = ReportCurve(Log(1, 75, {{1410, 25, 0}, {1455, 25, 0}}));
+  EXPECT_EQ(wrapped.answer.samples, explicitly.answer.samples);
+  EXPECT_EQ(wrapped.nextDayMinutes, std::vector<int64_t>{15});
+  EXPECT_TRUE(explicitly.nextDayMinutes.empty());
 }
 
 // No person, or a drink that is none: no numbers at all, never a curve
@@ -244,13 +325,38 @@ TEST_F(ReportAgainstChartTest, RandomLogsFromTheControls) {
     ASSERT_EQ(Head(report.chart, kCurveSteps), Chart(log));
     const std::vector<int64_t> chart = literal::Chart(log, report.Steps());
     const std::vector<int64_t> body = literal::Body(log, report.Steps());
+    const std::vector<int64_t> standard = literal::StandardSteps(log, report.Steps());
+    const bool nextDay = !report.nextDayMinutes.empty();
     for (int32_t k = 0; k < report.Steps(); ++k) {
-      ASSERT_EQ(report.chart.samples[size_t(k)], chart[size_t(k)]) << "step " << k;
-      ASSERT_EQ(report.body.samples[size_t(k)], body[size_t(k)]) << "step " << k;
-      ASSERT_GE(report.body.samples[size_t(k)], report.chart.samples[size_t(k)]) << "step " << k;
-      const bool inBout = std::any_of(report.body.above.begin(), report.body.above.end(),
+      const size_t i = size_t(k);
+      ASSERT_EQ(report.chart.samples[i], chart[i]) << "step " << k;
+      ASSERT_EQ(report.body.samples[i], body[i]) << "step " << k;
+      ASSERT_EQ(report.standard.samples[i], standard[i]) << "step " << k;
+      // A drink that the body counts a day later may be on the chart, where
+      // it is stored, and not yet in the body.
+      if (!nextDay) {
+        ASSERT_GE(report.body.samples[i], report.chart.samples[i]) << "step " << k;
+      }
+      ASSERT_EQ(report.answer.samples[i], std::max({report.chart.samples[i], report.body.samples[i],
+                                                    report.standard.samples[i]}))
+          << "step " << k;
+      const bool inBout = std::any_of(report.answer.above.begin(), report.answer.above.end(),
                                       [&](auto bout) { return k >= bout.first && k < bout.end; });
-      ASSERT_EQ(inBout, report.body.samples[size_t(k)] > 500) << "step " << k;
+      ASSERT_EQ(inBout, report.answer.samples[i] >= 500) << "step " << k;
+    }
+    // The answer is never under the limit, nor at zero, before the standard
+    // estimate's own pool is, minute by minute.
+    const literal::StandardWalk walk =
+        literal::Standard(log, report.MinutesOf(report.Steps()));
+    if (report.answer.underStep < report.Steps()) {
+      EXPECT_GT(report.MinutesOf(report.answer.underStep), walk.LastAtOrAbove(500));
+    }
+    if (report.answer.complete) {
+      EXPECT_GT(report.MinutesOf(report.answer.zeroStep), walk.LastAtOrAbove(0));
+    }
+    for (const CurveSeries* series : {&report.chart, &report.body, &report.standard}) {
+      EXPECT_GE(report.answer.underStep, series->underStep);
+      EXPECT_GE(report.answer.zeroStep, series->zeroStep);
     }
     // Sixteen heavy drinks for a light weight can outlast the bound.
     if (report.body.complete) {
@@ -259,8 +365,10 @@ TEST_F(ReportAgainstChartTest, RandomLogsFromTheControls) {
     if (report.chart.complete) {
       EXPECT_EQ(report.chart.samples.back(), 0);
     }
-    EXPECT_GE(report.body.underStep, report.chart.underStep);
-    EXPECT_GE(report.body.zeroStep, report.chart.zeroStep);
+    if (!nextDay) {
+      EXPECT_GE(report.body.underStep, report.chart.underStep);
+      EXPECT_GE(report.body.zeroStep, report.chart.zeroStep);
+    }
   }
 }
 
@@ -377,7 +485,13 @@ TEST_F(ReportAgainstChartTest, AnyStoredLog) {
     ASSERT_LE(report.Steps(), kMaxReportSteps);
     ASSERT_EQ(Head(report.chart, kCurveSteps), Chart(log));
     for (int32_t k = 0; k < report.Steps(); ++k) {
-      ASSERT_GE(report.body.samples[size_t(k)], report.chart.samples[size_t(k)]) << "step " << k;
+      for (const CurveSeries* series : {&report.chart, &report.body, &report.standard}) {
+        ASSERT_GE(report.answer.samples[size_t(k)], series->samples[size_t(k)]) << "step " << k;
+        ASSERT_GE(series->samples[size_t(k)], 0) << "step " << k;
+      }
+      if (report.nextDayMinutes.empty()) {
+        ASSERT_GE(report.body.samples[size_t(k)], report.chart.samples[size_t(k)]) << "step " << k;
+      }
     }
     ASSERT_GE(report.body.peak, 0);
   }

@@ -143,9 +143,10 @@ TEST_F(ReportCliTest, BadOptionsAndValuesExitWithTwo) {
       {{"--log"}, "--log needs a value"},
       {{"--log", "735/20/1"}, "--log needs --weight and --sex"},
       {person, "--weight and --sex go with --log"},
-      {withPerson({"--log", "735/20"}), "minutes/grams/meal, not \"735/20\""},
-      {withPerson({"--log", "735/20/1/0"}), "minutes/grams/meal"},
-      {withPerson({"--log", "735/20/1,"}), "minutes/grams/meal, not \"\""},
+      {withPerson({"--log", "735/20"}),
+       "time/alcohol/meal, such as 20:00/330ml@5%/0, not \"735/20\""},
+      {withPerson({"--log", "735/20/1/0"}), "time/alcohol/meal"},
+      {withPerson({"--log", "735/20/1,"}), "time/alcohol/meal, such as 20:00/330ml@5%/0, not \"\""},
       {withPerson({"--log", "2880/20/1"}), "the time of \"2880/20/1\""},
       {withPerson({"--log", "-5/20/1"}), "the time of \"-5/20/1\""},
       {withPerson({"--log", "735/201/1"}), "the alcohol of \"735/201/1\""},
@@ -163,7 +164,12 @@ TEST_F(ReportCliTest, BadOptionsAndValuesExitWithTwo) {
       {{"--log", "735/20/1", "--weight", "0", "--sex", "man"}, "--weight 0 is not 1 to 200 kg"},
       {{"--log", "735/20/1", "--weight", "70kg", "--sex", "man"}, "--weight 70kg"},
       {{"--log", "735/20/1", "--weight", "70", "--sex", "male"}, "--sex is man or woman"},
-      {{"--csv", "--json"}, "--csv and --json go one at a time"},
+      {{"--csv", "--json"}, "--csv, --json and --line go one at a time"},
+      {{"--line", "--csv"}, "--csv, --json and --line go one at a time"},
+      {withPerson({"--log", "735/20/1", "--limit", "0.8%"}), "--limit 0.8% is not"},
+      {withPerson({"--log", "735/20/1", "--limit", "0.055%"}), "--limit 0.055% is not"},
+      {withPerson({"--log", "735/20/1", "--limit", "5permille"}), "--limit 5permille is not"},
+      {withPerson({"--log", "735/20/1", "--limit", "0.5 permille"}), "--limit 0.5 permille"},
       {{"--scale", "2"}, "--scale goes with --png"},
       {{"--png", "x.png", "--scale", "17"}, "--scale 17 is not 1 to 16"},
       {{"--png", ""}, "--png needs a file name"},
@@ -227,6 +233,74 @@ TEST_F(ReportCliTest, ALogFromTheOptions) {
   Outcome empty = Report({"--log", "", "--weight", "70", "--sex", "man"});
   EXPECT_EQ(empty.status, 0);
   EXPECT_EQ(empty.out, "No drinks logged.\n");
+}
+
+// Drinks and limits as a drinker writes them give the report of the same
+// log in minutes, grams and mg/L.
+TEST_F(ReportCliTest, ADrinkersUnits) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    DrinkLog log;
+    const char* note;  // on stderr; empty: nothing
+  };
+  auto person = [](std::vector<std::string> args) {
+    args.insert(args.end(), {"--weight", "80", "--sex", "man"});
+    return args;
+  };
+  auto limited = [](DrinkLog log, int32_t limit) {
+    log.limit = limit;
+    return log;
+  };
+  const DrinkLog evening = testsupport::LogOf(
+      1, 80,
+      {{1200, 13, 0}, {1230, 13, 0}, {1260, 20, 0}, {1290, 14, 0}, {1320, 14, 1}, {1470, 12, 1}});
+  const Case cases[] = {
+      {"clocks and volumes",
+       person({"--log",
+               "20:00/330ml@5%/0,20:30/33cl@5%/0,21:00/0.5l@5%/0,21:30/12oz@5%/0,"
+               "22:00/1.5oz@80proof/1,00:30/125ml@12.5%/1"}),
+       evening, ""},
+      {"a per cent of blood alcohol",
+       person({"--log", "1200/13/0,1230/13/0,1260/20/0,1290/14/0,1320/14/1,1470/12/1", "--limit",
+               "0.08%"}),
+       limited(evening, 800),
+       "tipsograph-report: --limit 0.08% is taken as 0.8 g/L, 0.08 g of alcohol in 100 ml of "
+       "blood\n"},
+      {"permille",
+       person({"--log", "1200/13/0,1230/13/0,1260/20/0,1290/14/0,1320/14/1,1470/12/1", "--limit",
+               "0.2permille"}),
+       limited(evening, 200), ""},
+      {"no alcohol at all",
+       person({"--log",
+               "20:00/13/0,20:30/13/0,21:00/20/0,21:30/14/0,"
+               "22:00/14/1,00:30/12/1",
+               "--limit", "0"}),
+       limited(evening, 0), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Outcome summary = Report(c.args);
+    ASSERT_EQ(summary.status, 0) << summary.err;
+    EXPECT_EQ(summary.out, SummaryText(c.log, ReportCurve(c.log)));
+    EXPECT_EQ(summary.err, c.note);
+    std::vector<std::string> line = c.args;
+    line.push_back("--line");
+    EXPECT_EQ(Report(line).out, ReportLine(ReportCurve(c.log)) + "\n");
+  }
+  Outcome any = Report(cases[3].args);
+  EXPECT_NE(any.out.find("Any alcohol: from "), std::string::npos) << any.out;
+  EXPECT_EQ(any.out.find("0.0 g/L"), std::string::npos) << any.out;
+
+  Outcome help = Report({"--help"});
+  EXPECT_EQ(help.status, 0);
+  for (const char* says : {"up to 16 drinks", "the next day, after midnight", "exit status: 0",
+                           "1 the program's log could not be read", "2 a bad option"}) {
+    EXPECT_NE(help.out.find(says), std::string::npos) << says;
+  }
+  Outcome version = Report({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.rfind("tipsograph-report 1.", 0), 0u) << version.out;
 }
 
 TEST_F(ReportCliTest, TheStoreIsReadAndLeftAsItWas) {
@@ -358,11 +432,12 @@ TEST_F(ReportCliTest, AbsurdStoresGetNoAllClear) {
     Outcome summary = Report({});
     ASSERT_EQ(summary.status, 0) << summary.err;
     EXPECT_NE(summary.out.find(c.says), std::string::npos) << summary.out;
-    for (const char* allClear : {"No alcohol", "Never above", "Under ", "At zero"}) {
+    for (const char* allClear : {"No alcohol", "Never above", "Under ", "At zero", "Any alcohol"}) {
       EXPECT_EQ(summary.out.find(allClear), std::string::npos) << summary.out;
     }
     Outcome rows = Report({"--csv"});
-    EXPECT_EQ(rows.out, "clock,minutes,chart_mg_per_l,mg_per_l,above\n");
+    EXPECT_EQ(rows.out,
+              "clock,minutes,chart_mg_per_l,mg_per_l,standard_mg_per_l,answer_mg_per_l,above\n");
     EXPECT_NE(rows.err.find(c.says), std::string::npos) << rows.err;
     Outcome asJson = Report({"--json"});
     ASSERT_EQ(asJson.status, 0) << asJson.err;

@@ -137,16 +137,16 @@ TEST_F(WebWatchTest, TheFramesCopyOfTheLogReachesIt) {
   EXPECT_EQ(g_shown.size(), 1u);
   {
     std::lock_guard<std::mutex> hold(app->logLock);
-    app->drinks[1] = {720, 40, 0};
+    app->drinks[1] = {750, 40, 0};
     app->drinkCount = 2;
   }
   app->SnapshotLog();
   ASSERT_EQ(g_shown.size(), 2u);
-  // 40 g at 12:00 before the default drink: 9132 twelfths join the pool at
-  // step 6, and 7932 + 3600 at step 18 are under 6012 after 56 more steps
-  // and empty after 116.
+  // 40 g at 12:30 after the default drink: 9132 twelfths join the pool at
+  // step 12, and 8532 + 3600 at step 18 are under 6000 after 62 more steps
+  // and empty after 122.
   EXPECT_EQ(g_shown[1],
-            "Under 0.5 g/L from 18:25, at zero from 23:25. The chart lets each drink fade on "
+            "Under 0.5 g/L from 18:55, at zero from 23:55. The chart lets each drink fade on "
             "its own.");
 }
 
@@ -275,6 +275,39 @@ TEST_F(WebWatchTest, TheDescriptionListsEveryControlOnce) {
   EXPECT_EQ(byName["weight down"], rect(kScreenLayout.weightDown));
   EXPECT_EQ(byName["delete 15"], rect(kScreenLayout.rowDelete[15]));
   EXPECT_EQ(byName["edit 3"], rect(kScreenLayout.rowEdit[3]));
+}
+
+
+// The line under the screen is the report's answer for the log the store
+// keeps: where the standard estimate decides, with a drink set past
+// midnight with the wrapping clock, and where the body does.
+TEST_F(WebWatchTest, TheLineIsTheAnswerForTheSavedStore) {
+  struct Case {
+    const char* what;
+    DrinkLog log;
+    const char* line;
+  };
+  const Case cases[] = {
+      // 1 g and 13 g a minute apart for a woman of 50 kg: 506.6 mg/L by the
+      // standard estimate at 20:01, while the body never reaches 500.
+      {"the standard decides", testsupport::LogOf(0, 50, {{1200, 1, 0}, {1201, 13, 0}}),
+       "Under 0.5 g/L from 20:05, at zero from 01:00 the next day. Other calculators' standard "
+       "estimate decides."},
+      {"after midnight on the wrapping clock",
+       testsupport::LogOf(0, 60, {{1200, 10, 0}, {30, 40, 0}}),
+       "Under 0.5 g/L from 06:25 the next day, at zero from 11:25 the next day. 00:30 is taken "
+       "as after midnight."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const size_t before = g_shown.size();
+    WatchLog(c.log);
+    ASSERT_EQ(g_shown.size(), before + 1);
+    EXPECT_EQ(g_shown.back(), c.line);
+    DrinkLog stored = Stored();
+    stored.limit = c.log.limit;
+    EXPECT_EQ(ReportLine(ReportCurve(stored)), g_shown.back());
+  }
 }
 
 // The application starts with the panel the page kept, and with its own

@@ -11,7 +11,6 @@ damaged stored file, even one too large to copy, and a large store saved.
 
 import os
 import random
-import re
 import shutil
 import subprocess
 import sys
@@ -75,32 +74,20 @@ SECOND_RUN = [MALE, row_delete(2), row_delete(2), row_edit(5)]
 
 def cli_line(sex, weight, drinks=None, store=None):
     """The line under the screen for this log, or for the log of this
-    registry file, from tipsograph-report's summary: its last "under from"
-    and its "at zero from", and a word where the chart's model falls
-    sooner."""
+    registry file, as tipsograph-report --line gives it."""
     if store is None:
         log = ','.join(f'{t}/{g}/{m}' for t, g, m in drinks)
-        summary = subprocess.run([REPORT, '--log', log, '--weight', str(weight),
-                                  '--sex', 'man' if sex == MAN else 'woman'],
-                                 check=True, capture_output=True, text=True, timeout=60).stdout
-    else:
-        with tempfile.TemporaryDirectory() as config:
-            os.makedirs(os.path.join(config, 'tipsograph'))
-            with open(os.path.join(config, 'tipsograph', 'registry.reg'), 'w') as f:
-                f.write(store)
-            summary = subprocess.run([REPORT], env=dict(os.environ, XDG_CONFIG_HOME=config),
-                                     check=True, capture_output=True, text=True,
-                                     timeout=60).stdout
-    zero = re.search(r'^At zero from (.+)\.$', summary, re.M).group(1)
-    under = re.search(r'^Under (\S+ g/L) from (.+)\.$', summary, re.M)
-    if under:
-        line = f'Under {under.group(1)} from {under.group(2)}, at zero from {zero}.'
-    else:
-        never = re.search(r'^(Never above \S+ g/L)\.$', summary, re.M).group(1)
-        line = f'{never}; at zero from {zero}.'
-    if re.search(r"^The chart's model, in which each drink fades on its own, ", summary, re.M):
-        line += ' The chart lets each drink fade on its own.'
-    return line
+        return subprocess.run([REPORT, '--line', '--log', log, '--weight', str(weight),
+                               '--sex', 'man' if sex == MAN else 'woman'],
+                              check=True, capture_output=True, text=True,
+                              timeout=60).stdout.rstrip('\n')
+    with tempfile.TemporaryDirectory() as config:
+        os.makedirs(os.path.join(config, 'tipsograph'))
+        with open(os.path.join(config, 'tipsograph', 'registry.reg'), 'w') as f:
+            f.write(store)
+        return subprocess.run([REPORT, '--line'], env=dict(os.environ, XDG_CONFIG_HOME=config),
+                              check=True, capture_output=True, text=True,
+                              timeout=60).stdout.rstrip('\n')
 
 
 class SiteTest(unittest.TestCase):
@@ -230,9 +217,10 @@ class WebTest(SiteTest):
         for tap in (ADD, TIME_DOWN, ADD, TIME_DOWN, ADD, TIME_DOWN, ADD):
             self.page.tap(*tap)
         want = cli_line(MAN, 70, [(720, 10, 1)] * 4)
-        # One body empties the 40 g at one rate; the chart lets the four
-        # glasses leave side by side, four times as fast.
-        self.assertTrue(want.startswith('Under 0.5 g/L from 14:30, at zero from 19:30.'), want)
+        # One body empties the 40 g at one rate, at 0.5 g/L (still above)
+        # until 14:35; the chart lets the four glasses leave side by side,
+        # four times as fast.
+        self.assertTrue(want.startswith('Under 0.5 g/L from 14:35, at zero from 19:30.'), want)
         self.assertIn('The chart lets each drink fade on its own.', want)
         line = webpage.wait_for(lambda: self.page.report_line() == want and want,
                                 f'the line to be "{want}", not "{self.page.report_line()}"')

@@ -1,6 +1,6 @@
-// The report in words and numbers. Times are the chart's: the first drink's
-// own minute plus five minutes a step, as clock times with the day they
-// fall on counted from the first drink's day.
+// The report in words and numbers, read off the answer. Times are the
+// chart's: the first drink's own minute plus five minutes a step, as clock
+// times with the day they fall on counted from the first drink's day.
 #include "ReportFormat.h"
 
 #include <algorithm>
@@ -57,8 +57,11 @@ std::string JsonTime(const CurveReport& report, int32_t step) {
 }
 
 bool Above(const CurveReport& report, size_t step) {
-  return report.body.samples[step] > report.limit;
+  return AtOrAbove(report.answer.samples[step], report.limit);
 }
+
+// A limit of 0 is about any alcohol at all: its "under" is its "at zero".
+bool AnyAlcohol(const CurveReport& report) { return report.limit <= 0; }
 
 // The bound, when a series is cut there.
 std::string Bound(const CurveReport& report) {
@@ -66,21 +69,70 @@ std::string Bound(const CurveReport& report) {
          Format(", the end of the %d days it covers", kBoundDays);
 }
 
-// The times at which the chart's own model is earlier than the body's: its
-// "under" and its "at zero", in words, each only where it is earlier.
-std::vector<std::string> ChartEarlier(const CurveReport& report) {
+// A series' "under" and "at zero", in words, each only where it is earlier
+// than the answer's.
+std::vector<std::string> EarlierThanTheAnswer(const CurveReport& report,
+                                              const CurveSeries& series) {
   std::vector<std::string> times;
-  const CurveSeries &chart = report.chart, &body = report.body;
+  const CurveSeries& answer = report.answer;
   const int32_t last = report.Steps();
-  if (!body.above.empty() && chart.underStep < body.underStep && chart.underStep < last) {
-    times.push_back(chart.above.empty()
-                        ? "never above " + LimitText(report)
-                        : "under " + LimitText(report) + " from " + StepTime(report, chart.underStep));
+  if (!AnyAlcohol(report) && !answer.above.empty() && series.underStep < answer.underStep &&
+      series.underStep < last) {
+    times.push_back(series.above.empty() ? "never above " + LimitText(report)
+                                         : "under " + LimitText(report) + " from " +
+                                               StepTime(report, series.underStep));
   }
-  if (chart.complete && chart.peak > 0 && (!body.complete || chart.zeroStep < body.zeroStep)) {
-    times.push_back("at zero from " + StepTime(report, chart.zeroStep));
+  if (series.complete && series.peak > 0 &&
+      (!answer.complete || series.zeroStep < answer.zeroStep)) {
+    times.push_back("at zero from " + StepTime(report, series.zeroStep));
   }
   return times;
+}
+
+std::string JoinedTimes(const std::vector<std::string>& times) {
+  return times.size() > 1 ? times[0] + " and " + times[1] : times[0];
+}
+
+// The answer's times that the standard estimate gives, later than the
+// program's own model: "when it is under 0.5 g/L and at zero", or empty.
+std::string StandardDecides(const CurveReport& report) {
+  const CurveSeries &standard = report.standard, &body = report.body, &answer = report.answer;
+  const bool under = !AnyAlcohol(report) && !answer.above.empty() &&
+                     standard.underStep == answer.underStep && body.underStep < answer.underStep;
+  const bool zero = answer.complete && standard.zeroStep == answer.zeroStep &&
+                    body.zeroStep < answer.zeroStep;
+  if (!under && !zero) return "";
+  return std::string("when it is ") + (under ? "under " + LimitText(report) : "") +
+         (under && zero ? " and " : "") + (zero ? "at zero" : "");
+}
+
+// "00:30 is taken as after midnight", for the drinks counted the next day.
+std::string NextDayText(const CurveReport& report) {
+  std::string clocks;
+  for (size_t i = 0; i < report.nextDayMinutes.size(); ++i) {
+    if (i > 0) clocks += i + 1 == report.nextDayMinutes.size() ? " and " : ", ";
+    clocks += ClockOf(report.nextDayMinutes[i]);
+  }
+  return clocks + (report.nextDayMinutes.size() == 1 ? " is" : " are") +
+         " taken as after midnight";
+}
+
+// {"peak_mg_per_l": ..., "peak": ...} of the steps the screen's chart draws.
+std::string JsonScreen(const CurveReport& report, int32_t peak, int32_t peakStep) {
+  return Format("{\"steps\": %d, \"peak_mg_per_l\": %d, \"peak\": ", int(kCurveSteps), int(peak)) +
+         (peakStep < 0 ? "null" : JsonTime(report, peakStep)) + "}";
+}
+
+// The peak of the chart's first hundred steps, the ones the screen draws.
+void ScreenPeak(const CurveReport& report, int32_t* peak, int32_t* peakStep) {
+  *peak = 0;
+  *peakStep = -1;
+  for (int32_t k = 0; k < std::min(kCurveSteps, report.Steps()); ++k) {
+    if (report.chart.samples[size_t(k)] > *peak) {
+      *peak = report.chart.samples[size_t(k)];
+      *peakStep = k;
+    }
+  }
 }
 
 std::string JsonSeries(const CurveReport& report, const CurveSeries& series) {
@@ -152,45 +204,53 @@ std::string SummaryText(const DrinkLog& log, const CurveReport& report) {
       "to drive.\n";
   if (report.estimate != Estimate::kMade) return text + NoEstimateText(log, report) + "\n" + caution;
 
-  const CurveSeries& body = report.body;
-  if (body.peak > 0) {
-    text += "Peak: " + GramsPerLitre(body.peak) + " g/L at " + StepTime(report, body.peakStep) +
+  const CurveSeries& answer = report.answer;
+  if (answer.peak > 0) {
+    text += "Peak: " + GramsPerLitre(answer.peak) + " g/L at " + StepTime(report, answer.peakStep) +
             ".\n";
   } else {
     text += "No alcohol in the blood at any time.\n";
   }
-  // The screen's chart draws the first hundred steps of the chart's model.
-  int32_t shownPeak = 0, shownPeakStep = -1;
-  for (int32_t k = 0; k < kCurveSteps; ++k) {
-    if (report.chart.samples[size_t(k)] > shownPeak) {
-      shownPeak = report.chart.samples[size_t(k)];
-      shownPeakStep = k;
-    }
+  if (!report.nextDayMinutes.empty()) {
+    text += NextDayText(report) + ", the next day; the chart draws " +
+            (report.nextDayMinutes.size() == 1 ? "it" : "them") + " before the first drink.\n";
   }
-  if (shownPeak > 0 && (shownPeak != body.peak || shownPeakStep != body.peakStep)) {
+  int32_t shownPeak = 0, shownPeakStep = -1;
+  ScreenPeak(report, &shownPeak, &shownPeakStep);
+  if (shownPeak > 0 && (shownPeak != answer.peak || shownPeakStep != answer.peakStep)) {
     text += "The chart on the screen peaks at " + GramsPerLitre(shownPeak) + " g/L at " +
             StepTime(report, shownPeakStep) + ".\n";
   }
   const int32_t last = report.Steps();
-  if (body.above.empty()) text += "Never above " + limit + ".\n";
-  for (const ReportInterval& bout : body.above) {
-    text += "Above " + limit + " from " + StepTime(report, bout.first);
+  if (answer.above.empty() && !AnyAlcohol(report)) text += "Never above " + limit + ".\n";
+  for (const ReportInterval& bout : answer.above) {
+    text += (AnyAlcohol(report) ? "Any alcohol: from " : "Above " + limit + " from ") +
+            StepTime(report, bout.first);
     text += bout.end < last ? " to " + StepTime(report, bout.end) + ".\n"
-                            : ", still above when " + Bound(report) + ".\n";
+                            : ", still " + std::string(AnyAlcohol(report) ? "there" : "above") +
+                                  " when " + Bound(report) + ".\n";
   }
-  if (!body.above.empty() && body.underStep < last) {
-    text += "Under " + limit + " from " + StepTime(report, body.underStep) + ".\n";
+  if (!AnyAlcohol(report) && !answer.above.empty() && answer.underStep < last) {
+    text += "Under " + limit + " from " + StepTime(report, answer.underStep) + ".\n";
   }
-  if (body.complete) {
-    if (body.peak > 0) text += "At zero from " + StepTime(report, body.zeroStep) + ".\n";
+  if (answer.complete) {
+    if (answer.peak > 0) text += "At zero from " + StepTime(report, answer.zeroStep) + ".\n";
   } else {
     text += "Still not at zero when " + Bound(report) + ".\n";
   }
-  const std::vector<std::string> earlier = ChartEarlier(report);
-  if (!earlier.empty()) {
-    text += "The chart's model, in which each drink fades on its own, is " + earlier[0];
-    if (earlier.size() > 1) text += " and " + earlier[1];
-    text += ".\n";
+  const std::vector<std::string> bodyEarlier = EarlierThanTheAnswer(report, report.body);
+  if (!bodyEarlier.empty()) {
+    const std::string decided = StandardDecides(report);
+    text += decided.empty()
+                ? "The chart as it is drawn decides here; this program's own model is "
+                : "The standard estimate other calculators give decides " + decided +
+                      "; this program's own model is ";
+    text += JoinedTimes(bodyEarlier) + ".\n";
+  }
+  const std::vector<std::string> chartEarlier = EarlierThanTheAnswer(report, report.chart);
+  if (!chartEarlier.empty()) {
+    text += "The chart's model, in which each drink fades on its own, is " +
+            JoinedTimes(chartEarlier) + ".\n";
   }
   return text + caution;
 }
@@ -205,32 +265,46 @@ std::string ReportLine(const CurveReport& report) {
     case Estimate::kNegativeGrams:
       return "No estimate can be made for a drink of negative grams.";
   }
-  const CurveSeries& body = report.body;
-  if (body.peak <= 0 && body.complete) return "No alcohol in the blood at any time.";
+  const CurveSeries& answer = report.answer;
+  if (answer.peak <= 0 && answer.complete) return "No alcohol in the blood at any time.";
   const std::string limit = LimitText(report);
   const int32_t last = report.Steps();
+  const std::string zero = answer.complete
+                               ? "at zero from " + StepTime(report, answer.zeroStep) + "."
+                               : "still not at zero when " + Bound(report) + ".";
   std::string line;
-  if (body.underStep >= last) {
+  if (AnyAlcohol(report)) {
+    line = "Any alcohol: " + zero;
+  } else if (answer.underStep >= last) {
     line = "Still above " + limit + " when " + Bound(report) + ".";
   } else {
-    line = body.above.empty()
+    line = answer.above.empty()
                ? "Never above " + limit + "; "
-               : "Under " + limit + " from " + StepTime(report, body.underStep) + ", ";
-    line += body.complete ? "at zero from " + StepTime(report, body.zeroStep) + "."
-                          : "still not at zero when " + Bound(report) + ".";
+               : "Under " + limit + " from " + StepTime(report, answer.underStep) + ", ";
+    line += zero;
   }
-  if (!ChartEarlier(report).empty()) {
+  // One note at most, so that the line keeps to the three lines the page
+  // gives it; the summary has them all.
+  if (report.nextDayMinutes.size() == 1) {
+    line += " " + NextDayText(report) + ".";
+  } else if (!report.nextDayMinutes.empty()) {
+    line += " Drinks before " + ClockOf(report.originMinutes) + " are taken as after midnight.";
+  } else if (!StandardDecides(report).empty()) {
+    line += " Other calculators' standard estimate decides.";
+  } else if (!EarlierThanTheAnswer(report, report.chart).empty()) {
     line += " The chart lets each drink fade on its own.";
   }
   return line;
 }
 
 std::string CsvText(const CurveReport& report) {
-  std::string text = "clock,minutes,chart_mg_per_l,mg_per_l,above\n";
-  for (size_t k = 0; k < report.body.samples.size(); ++k) {
+  std::string text =
+      "clock,minutes,chart_mg_per_l,mg_per_l,standard_mg_per_l,answer_mg_per_l,above\n";
+  for (size_t k = 0; k < report.answer.samples.size(); ++k) {
     text += ClockOf(report.MinutesOf(int32_t(k))) +
-            Format(",%d,%d,%d,%d\n", int(5 * k), int(report.chart.samples[k]),
-                   int(report.body.samples[k]), Above(report, k) ? 1 : 0);
+            Format(",%d,%d,%d,%d,%d,%d\n", int(5 * k), int(report.chart.samples[k]),
+                   int(report.body.samples[k]), int(report.standard.samples[k]),
+                   int(report.answer.samples[k]), Above(report, k) ? 1 : 0);
   }
   return text;
 }
@@ -246,10 +320,11 @@ std::string JsonText(const DrinkLog& log, const CurveReport& report) {
     const DrinkEntry& drink = log.drinks[i];
     text +=
         Format("%s\n    {\"clock\": \"%s\", \"day\": %" PRId64
-               ", \"minute_of_day\": %d, \"grams\": %d, \"with_meal\": %s}",
+               ", \"minute_of_day\": %d, \"grams\": %d, \"with_meal\": %s, "
+               "\"next_day\": %s}",
                i == 0 ? "" : ",", ClockOf(drink.timeMinutes).c_str(),
                DayFromFirst(report, drink.timeMinutes), int(drink.timeMinutes), int(drink.grams),
-               drink.withMeal == 1 ? "true" : "false");
+               drink.withMeal == 1 ? "true" : "false", CountsNextDay(log, i) ? "true" : "false");
   }
   text += count == 0 ? "],\n" : "\n  ],\n";
   if (report.estimate != Estimate::kMade) {
@@ -260,15 +335,22 @@ std::string JsonText(const DrinkLog& log, const CurveReport& report) {
 
   text += "  \"summary\": {\n";
   text += "    \"start\": " + JsonTime(report, 0) + ",\n";
+  int32_t shownPeak = 0, shownPeakStep = -1;
+  ScreenPeak(report, &shownPeak, &shownPeakStep);
+  text += "    \"screen\": " + JsonScreen(report, shownPeak, shownPeakStep) + ",\n";
   text += "    \"chart\": " + JsonSeries(report, report.chart) + ",\n";
-  text += "    \"body\": " + JsonSeries(report, report.body) + "\n";
+  text += "    \"body\": " + JsonSeries(report, report.body) + ",\n";
+  text += "    \"standard\": " + JsonSeries(report, report.standard) + ",\n";
+  text += "    \"answer\": " + JsonSeries(report, report.answer) + "\n";
   text += "  },\n";
   text += "  \"steps\": [";
-  for (size_t k = 0; k < report.body.samples.size(); ++k) {
+  for (size_t k = 0; k < report.answer.samples.size(); ++k) {
     text += Format("%s\n    {\"clock\": \"%s\", \"minutes\": %d, \"chart_mg_per_l\": %d, "
-                   "\"mg_per_l\": %d, \"above\": %s}",
+                   "\"mg_per_l\": %d, \"standard_mg_per_l\": %d, \"answer_mg_per_l\": %d, "
+                   "\"above\": %s}",
                    k == 0 ? "" : ",", ClockOf(report.MinutesOf(int32_t(k))).c_str(), int(5 * k),
                    int(report.chart.samples[k]), int(report.body.samples[k]),
+                   int(report.standard.samples[k]), int(report.answer.samples[k]),
                    Above(report, k) ? "true" : "false");
   }
   text += "\n  ]\n}\n";

@@ -1,7 +1,7 @@
 // The report's forms: a few lines of plain words (or the one line of its
 // two times), one CSV row per step, and JSON with both. The words follow
-// the body's series, the cautious one; the chart's is named where it would
-// say something earlier.
+// the answer, the latest of the series at every step; the program's own
+// model and the chart's are named where they would say something earlier.
 #ifndef TIPSOGRAPH_TOOLS_REPORT_REPORTFORMAT_H
 #define TIPSOGRAPH_TOOLS_REPORT_REPORTFORMAT_H
 

@@ -1,22 +1,23 @@
-// tipsograph-report [--log T/G/M,... --weight KG --sex man|woman]
-//                   [--limit G] [--csv | --json] [--png FILE [--scale N]]
+// tipsograph-report [--log T/A/M,... --weight KG --sex man|woman]
+//                   [--limit L] [--csv | --json | --line] [--png FILE [--scale N]]
 //
 // The estimated blood alcohol of a drink log, step by step from the first
 // drink until it is back at zero: a short summary in words (the default),
-// one CSV row per step, or JSON with both; --png also writes the device
-// screen for the log. The log is the program's own, read from its store
-// without ever writing it, or the one given with --log (each drink the
-// minute of the day, the grams of pure alcohol or a volume and strength,
-// and 1 with a meal or 0).
+// its two times in one line, one CSV row per step, or JSON with both;
+// --png also writes the device screen for the log. The log is the
+// program's own, read from its store without ever writing it, or the one
+// given with --log.
 #include <windows.h>
 
 #include <platform/registry_reader.h>
+#include <platform/version.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "DrinkText.h"
 #include "ReportFormat.h"
 #include "Shot.h"
 #include "estimator/DrinkLog.h"
@@ -30,29 +31,44 @@ constexpr char kTool[] = "tipsograph-report";
 constexpr WCHAR kLogKey[] = TEXT("Software\\Morvel\\Tipsograph");
 
 constexpr char kUsage[] =
-    "usage: tipsograph-report [--log T/G/M,... --weight KG --sex man|woman]\n"
-    "                         [--limit G] [--csv | --json] [--png FILE [--scale N]]\n"
-    "  --log     the drinks, each minute of the day/alcohol/1 with a meal or 0, in list\n"
-    "            order, e.g. 735/20/1,750/330ml@5%/0 (default: the program's own log);\n"
-    "            the alcohol is grams of pure alcohol (0 to 200), or millilitres at a\n"
-    "            strength in percent by volume, worked out as ml x percent / 100 x 0.789\n"
-    "            and rounded to the nearest gram (330ml@5% is 13 g)\n"
-    "  --weight  body weight in kg, 1 to 200 (with --log)\n"
-    "  --sex     man or woman (with --log)\n"
-    "  --limit   the limit the words are about, in g/L: 0.0 to 1.0 in tenths (default\n"
-    "            0.5, the chart's own; the screen keeps 0.5)\n"
-    "  --csv     one row per five-minute step: clock, minutes, mg/L as the chart adds\n"
-    "            each drink, mg/L as one body eliminates them all, above the limit\n"
-    "  --json    the summary of both and the steps\n"
-    "  --png     also write the device screen for the log to FILE, scaled N times (1 to 16)\n";
+    "usage: tipsograph-report [--log T/A/M,... --weight KG --sex man|woman]\n"
+    "         [--limit L] [--csv | --json | --line] [--png FILE [--scale N]]\n"
+    "  --log      up to 16 drinks in list order, each time/alcohol/meal, e.g.\n"
+    "             20:00/330ml@5%/0,20:45/13/1 (default: the program's own log)\n"
+    "             time: a clock, 20:00, or a minute of the day, 0 to 2879 (past\n"
+    "               1439: the next day); a clock earlier than the first drink's,\n"
+    "               and in the estimate any drink listed after the first at an\n"
+    "               earlier minute, is taken as the next day, after midnight\n"
+    "             alcohol: grams of pure alcohol, 0 to 200, or a volume at a\n"
+    "               strength: 330ml, 33cl, 0.5l or 12oz (US, 29.57 ml) at 5% or\n"
+    "               80proof, one decimal at most; volume x strength x 0.789 g/ml,\n"
+    "               to the nearest gram and at least 1 g (330ml@5% is 13 g)\n"
+    "             meal: 1 with a meal, 0 without\n"
+    "  --weight   body weight in kg, 1 to 200 (with --log)\n"
+    "  --sex      man or woman (with --log)\n"
+    "  --limit    the limit the words are about: 0.0 to 1.0 g/L in tenths, the\n"
+    "             same in permille (0.5permille), or a per cent of blood\n"
+    "             alcohol (0.08% is 0.8 g/L); default 0.5, the chart's own, which\n"
+    "             the screen keeps; at or above the limit is above\n"
+    "  --csv      one row per five-minute step: clock, minutes, mg/L by the chart,\n"
+    "             by one body, by the standard estimate and the answer (the\n"
+    "             largest of them), 1 when the answer is at or above the limit\n"
+    "  --json     the summary of every series and the steps\n"
+    "  --line     the answer's two times in one line, as the web page shows them\n"
+    "  --png      also write the device screen for the log to FILE, N times its\n"
+    "             size (--scale, 1 to 16)\n"
+    "  --version  the version\n"
+    "exit status: 0 the report was printed; 1 the program's log could not be read,\n"
+    "or the report or the picture could not be written; 2 a bad option or value\n";
 
 struct Options {
-  enum class Form { kSummary, kCsv, kJson } form = Form::kSummary;
+  enum class Form { kSummary, kLine, kCsv, kJson } form = Form::kSummary;
   bool haveLog = false;
   DrinkLog log{};
   bool haveWeight = false;
   bool haveSex = false;
   int32_t limit = 500;  // mg/L, for the words and rows; the screen keeps its own
+  std::string limitText;
   std::string png;
   int scale = 0;  // 0: not given
 };
@@ -71,67 +87,54 @@ bool ParseInt(const std::string& text, long low, long high, long* value) {
   return true;
 }
 
-// A number with at most one decimal, in tenths: "5" 50, "4.5" 45.
-bool ParseTenths(const std::string& text, long high, long* tenths) {
+// A number with at most `decimals` decimals, scaled by 10^decimals, from 0
+// to high: "0.5" with 1 is 5.
+bool ParseFixed(const std::string& text, int decimals, long high, long* scaled) {
   const size_t dot = text.find('.');
-  long whole = 0, tenth = 0;
+  long whole = 0, fraction = 0;
   if (dot == std::string::npos) {
-    if (!ParseInt(text, 0, high / 10, &whole)) return false;
-  } else if (dot + 2 != text.size() || !ParseInt(text.substr(0, dot), 0, high / 10, &whole) ||
-             !ParseInt(text.substr(dot + 1), 0, 9, &tenth)) {
+    if (!ParseInt(text, 0, high, &whole)) return false;
+  } else if (dot + 1 == text.size() || text.size() - dot - 1 > size_t(decimals) ||
+             !ParseInt(text.substr(0, dot), 0, high, &whole) ||
+             !ParseInt(text.substr(dot + 1), 0, 999999, &fraction)) {
     return false;
   }
-  if (whole * 10 + tenth > high) return false;
-  *tenths = whole * 10 + tenth;
+  const size_t given = dot == std::string::npos ? 0 : text.size() - dot - 1;
+  for (size_t i = given; i < size_t(decimals); ++i) fraction *= 10;
+  for (int i = 0; i < decimals; ++i) whole *= 10;
+  if (whole + fraction > high) return false;
+  *scaled = whole + fraction;
   return true;
 }
 
-// Grams of pure alcohol, "20", or a volume at a strength, "330ml@5%" or
-// "125ml@12.5%": ml x percent / 100 x 0.789 g/ml, to the nearest gram.
-bool ParseAlcohol(const std::string& text, long* grams) {
-  const size_t at = text.find("ml@");
-  if (at == std::string::npos) return ParseInt(text, 0, 200, grams);
-  if (text.empty() || text.back() != '%') return false;
-  long millilitres = 0, percentTenths = 0;
-  if (!ParseInt(text.substr(0, at), 1, 100000, &millilitres) ||
-      !ParseTenths(text.substr(at + 3, text.size() - at - 4), 1000, &percentTenths)) {
-    return false;
+// The limit in mg/L: "0.5" g/L or "0.5permille" in tenths, "0.08%" in
+// hundredths of a per cent; -1 for anything else.
+int32_t ParseLimit(const std::string& text) {
+  long scaled = 0;
+  const std::string permille = "permille";
+  if (!text.empty() && text.back() == '%') {
+    return ParseFixed(text.substr(0, text.size() - 1), 2, 10, &scaled) ? int32_t(scaled * 100) : -1;
   }
-  // ml x (tenths / 10) / 100 x (789 / 1000) = ml x tenths x 789 / 10^6.
-  const long long product = (long long)millilitres * percentTenths * 789;
-  const long long rounded = (product + 500000) / 1000000;
-  if (rounded > 200) return false;
-  *grams = long(rounded);
-  return true;
+  std::string number = text;
+  if (text.size() > permille.size() &&
+      text.compare(text.size() - permille.size(), permille.size(), permille) == 0) {
+    number = text.substr(0, text.size() - permille.size());
+  }
+  return ParseFixed(number, 1, 10, &scaled) ? int32_t(scaled * 100) : -1;
 }
 
-// "735/20/1,750/12/0"; the empty text is an empty log.
+// "20:00/13/0,20:30/330ml@5%/0"; the empty text is an empty log.
 void ParseLog(const std::string& text, DrinkLog* log) {
   log->drinkCount = 0;
   if (text.empty()) return;
   for (size_t from = 0;;) {
-    size_t comma = text.find(',', from);
-    std::string drink = text.substr(from, comma - from);
+    const size_t comma = text.find(',', from);
     if (log->drinkCount == kMaxDrinks) Fail("--log holds more than 16 drinks");
-    size_t slash1 = drink.find('/');
-    size_t slash2 = slash1 == std::string::npos ? slash1 : drink.find('/', slash1 + 1);
-    if (slash2 == std::string::npos || drink.find('/', slash2 + 1) != std::string::npos) {
-      Fail("a drink of --log is minutes/grams/meal, not \"" + drink + "\"");
-    }
-    long minutes = 0, grams = 0, meal = 0;
-    if (!ParseInt(drink.substr(0, slash1), 0, 2879, &minutes)) {
-      Fail("the time of \"" + drink +
-           "\" is not a minute from 0 to 2879 (past 1439: the next day)");
-    }
-    if (!ParseAlcohol(drink.substr(slash1 + 1, slash2 - slash1 - 1), &grams)) {
-      Fail("the alcohol of \"" + drink +
-           "\" is not grams from 0 to 200, nor millilitres at a strength such as 330ml@5% "
-           "that comes to 200 g or less");
-    }
-    if (!ParseInt(drink.substr(slash2 + 1), 0, 1, &meal)) {
-      Fail("the meal of \"" + drink + "\" is not 1 (with a meal) or 0 (without)");
-    }
-    log->drinks[log->drinkCount++] = {int32_t(minutes), int32_t(grams), int32_t(meal)};
+    const ParsedDrink parsed =
+        ParseDrink(text.substr(from, comma - from),
+                   log->drinkCount == 0 ? nullptr : &log->drinks[0].timeMinutes);
+    if (!parsed.ok) Fail("--log: " + parsed.error);
+    log->drinks[log->drinkCount++] = parsed.drink;
     if (comma == std::string::npos) break;
     from = comma + 1;
   }
@@ -147,12 +150,15 @@ Options Parse(int argc, char** argv) {
       return argv[++i];
     };
     auto form = [&](Options::Form chosen) {
-      if (formGiven) Fail("--csv and --json go one at a time");
+      if (formGiven) Fail("--csv, --json and --line go one at a time");
       formGiven = true;
       options.form = chosen;
     };
     if (arg == "--help" || arg == "-h") {
       std::fputs(kUsage, stdout);
+      std::exit(0);
+    } else if (arg == "--version") {
+      std::printf("%s %s\n", kTool, PLATFORM_PROGRAM_VERSION);
       std::exit(0);
     } else if (arg == "--log") {
       if (options.haveLog) Fail("--log is given twice");
@@ -170,16 +176,19 @@ Options Parse(int argc, char** argv) {
       options.log.sex = text == "man" ? 1 : 0;
       options.haveSex = true;
     } else if (arg == "--limit") {
-      long tenths = 0;
-      std::string text = value();
-      if (!ParseTenths(text, 10, &tenths)) {
-        Fail("--limit " + text + " is not 0.0 to 1.0 g/L in tenths");
+      const std::string text = value();
+      options.limit = ParseLimit(text);
+      if (options.limit < 0) {
+        Fail("--limit " + text +
+             " is not 0.0 to 1.0 g/L in tenths (or permille), nor 0.00% to 0.10% in hundredths");
       }
-      options.limit = int32_t(tenths * 100);
+      options.limitText = text;
     } else if (arg == "--csv") {
       form(Options::Form::kCsv);
     } else if (arg == "--json") {
       form(Options::Form::kJson);
+    } else if (arg == "--line") {
+      form(Options::Form::kLine);
     } else if (arg == "--png") {
       options.png = value();
       if (options.png.empty()) Fail("--png needs a file name");
@@ -199,6 +208,12 @@ Options Parse(int argc, char** argv) {
     Fail("--weight and --sex go with --log");
   }
   if (options.scale != 0 && options.png.empty()) Fail("--scale goes with --png");
+  // A per cent of blood alcohol is counted in several ways; say which.
+  if (!options.limitText.empty() && options.limitText.back() == '%') {
+    std::fprintf(stderr, "%s: --limit %s is taken as %s g/L, %s g of alcohol in 100 ml of blood\n",
+                 kTool, options.limitText.c_str(), GramsPerLitre(options.limit).c_str(),
+                 options.limitText.substr(0, options.limitText.size() - 1).c_str());
+  }
   options.log.limit = 500;
   return options;
 }
@@ -254,6 +269,9 @@ int main(int argc, char** argv) {
   switch (options.form) {
     case Options::Form::kSummary:
       text = SummaryText(reported, report);
+      break;
+    case Options::Form::kLine:
+      text = ReportLine(report) + "\n";
       break;
     case Options::Form::kCsv:
       text = CsvText(report);
