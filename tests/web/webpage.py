@@ -40,6 +40,9 @@ STORAGE_KEY = 'tipsograph/registry.reg'
 ASIDE_PREFIX = 'tipsograph/aside/'
 # The panel's next drink, kept in the page's storage beside the store.
 PANEL_KEY = 'tipsograph/panel'
+# The panel's next drink of a start with none kept (12:00, 10 g, with a
+# meal): the page keeps the panel only once it differs from that.
+FIRST_PANEL = '720/10/1'
 
 # The numbers of the web host's counters (web_screen.cpp).
 HANDLED, SHOWN, OFFERED, TAKEN = 0, 1, 2, 3
@@ -344,8 +347,9 @@ class Page:
                      'drinks': [f"{d['timeMinutes']}/{d['grams']}/{d['withMeal']}"
                                 for d in log['drinks']],
                      'weight': str(log['weightKg']), 'sex': str(log['sex'])}
+            on_screen = f"{log['editTime']}/{log['editGrams']}/{log['editWithMeal']}"
             return (log_of(store) == shown and
-                    panel == f"{log['editTime']}/{log['editGrams']}/{log['editWithMeal']}")
+                    (panel == on_screen or (panel is None and on_screen == FIRST_PANEL)))
 
         wait_for(kept, 'the storage to hold the log on the screen')
 
