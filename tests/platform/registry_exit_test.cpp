@@ -361,10 +361,14 @@ TEST_F(ExitSaveTest, AFileThisUserMayNotWriteIsNotReplaced) {
   // A user with no account and of this process alone: nothing of theirs
   // exists, and the trees that run this test side by side never share one.
   const uid_t user = uid_t(1u << 30) + uid_t(getpid());
-  for (std::filesystem::path up = root_; up != up.parent_path(); up = up.parent_path()) {
-    struct stat info {};
-    if (stat(up.parent_path().c_str(), &info) != 0 || (info.st_mode & S_IXOTH) == 0)
-      GTEST_SKIP() << up.parent_path() << " cannot be entered by another user";
+  // The user must reach the test's folders and the helper it runs.
+  for (const std::filesystem::path& start :
+       {std::filesystem::path(root_), std::filesystem::path(TIPSOGRAPH_REGISTRY_HELPER)}) {
+    for (std::filesystem::path up = start; up != up.parent_path(); up = up.parent_path()) {
+      struct stat info {};
+      if (stat(up.parent_path().c_str(), &info) != 0 || (info.st_mode & S_IXOTH) == 0)
+        GTEST_SKIP() << up.parent_path() << " cannot be entered by another user";
+    }
   }
   PutOld(LogText("old-log"));
   ASSERT_EQ(chmod(File().c_str(), 0644), 0);  // root's, as PutOld made it

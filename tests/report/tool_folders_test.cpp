@@ -118,9 +118,12 @@ struct SignalCase {
   Moment moment;
 };
 
-// The run's temporary folder, once it is there ("" until then).
+// The run's temporary folder, once it is there ("" until then). Files
+// beside it are the sanitizer runtimes' own, not the tool's.
 fs::path RunFolder(const fs::path& temporary) {
-  for (const auto& entry : fs::directory_iterator(temporary)) return entry.path();
+  for (const auto& entry : fs::directory_iterator(temporary)) {
+    if (entry.is_directory()) return entry.path();
+  }
   return {};
 }
 
@@ -165,7 +168,7 @@ TEST_P(ToolSignalTest, TheTemporaryFolderGoes) {
   for (std::string line = tool.ReadLine(1000); !line.empty(); line = tool.ReadLine(1000)) {
     said += line + "\n";
   }
-  EXPECT_TRUE(fs::is_empty(temporary())) << "left: " << RunFolder(temporary()) << "\n" << said;
+  EXPECT_EQ(RunFolder(temporary()), fs::path()) << "left behind\n" << said;
   // The report's run is short: its picture may be taken before the program
   // has seen the close. The screenshot tool's taps outlast the signal.
   if (c.report && WIFEXITED(status) && WEXITSTATUS(status) == 0) {

@@ -38,7 +38,10 @@ fi
 root=$(git -C "$(dirname "$0")" rev-parse --show-toplevel)
 [ -n "$logs" ] || logs=$(mktemp -d "${TMPDIR:-/tmp}/tipsograph-repeat.XXXXXX")
 mkdir -p "$logs"
+# Others may enter the clones, as they may a checkout anywhere: a test's
+# throwaway user runs the programs built there.
 work=$(mktemp -d "${TMPDIR:-/tmp}/tipsograph-repeat-clones.XXXXXX")
+chmod 0755 "$work"
 
 # Everything started beside the runs is in its own process group, ended
 # with the script however it ends.
