@@ -328,12 +328,19 @@ class WebAppTest(unittest.TestCase):
         self.assertEqual(self.page.notice(), '')
 
         # The whole new build: the start that finds it runs the old build,
-        # fetches only the files that changed behind it, and says so.
+        # fetches only the files that changed behind it, and says so. The
+        # new worker is held back until this start has its program running:
+        # the browser's own check, which it makes a while after a page's
+        # last request, may otherwise come while no page is open (the
+        # about:blank of the visit), and a worker found then rightly
+        # serves the start that follows.
+        checked = host.held['sw.js'] = threading.Event()
         put(link, new_site)
         asked = len(host.requests)
         self.visit(host.url)
         self.wait_running()
         self.assertEqual(self.running_build(), [old, 'running', None])
+        checked.set()
         said = webpage.wait_for(self.page.notice, 'the page to say a new version is ready')
         self.assertIn('A new version is ready: it starts next time.', said)
         self.assertTrue(self.whole(new))
