@@ -309,10 +309,13 @@ class WebAppTest(unittest.TestCase):
         new = build_of(new_site)
         self.assertNotEqual(new, old)
 
-        # A host caught half-way through its update: the new worker, the old
-        # program. The old build runs, and the new one is not taken.
-        half = os.path.join(self.scratch, 'half')
-        shutil.copytree(new_site, half)
+        # A host caught half-way through its update: a new worker, the old
+        # program. The old build runs, and the new one is not taken. That
+        # worker names a build of its own, which no host ever has whole, so
+        # that a check begun now and ended after the next upload cannot
+        # make it whole either.
+        half = self.new_build('half', lambda files: mark(files, 'the half build'))
+        half_build = build_of(half)
         shutil.copy(os.path.join(SITE, 'tipsograph.js'), half)
         put(link, half)
         asked = len(host.requests)
@@ -324,7 +327,7 @@ class WebAppTest(unittest.TestCase):
         webpage.wait_for(lambda: self.js(
             'return navigator.serviceWorker.getRegistration().then(function (r) {'
             '  return !r.installing && !r.waiting; });'), 'the half build to be refused')
-        self.assertFalse(self.whole(new))
+        self.assertFalse(self.whole(half_build))
         self.assertEqual(self.page.notice(), '')
 
         # The whole new build: the start that finds it runs the old build,
@@ -344,9 +347,13 @@ class WebAppTest(unittest.TestCase):
         said = webpage.wait_for(self.page.notice, 'the page to say a new version is ready')
         self.assertIn('A new version is ready: it starts next time.', said)
         self.assertTrue(self.whole(new))
+        # The page's check and the browser's may each ask for the worker's
+        # script; every file of the build comes once.
         fetched = [name for name, _, _ in host.requests[asked:]]
+        self.assertIn('sw.js', fetched)
         self.assertIn('tipsograph.js', fetched)
-        self.assertEqual(len(fetched), len(set(fetched)), fetched)
+        files = [name for name in fetched if name != 'sw.js']
+        self.assertEqual(len(files), len(set(files)), fetched)
         self.assertLessEqual(set(fetched), {'sw.js', 'index.html', 'page.js', 'tipsograph.js'})
         # The old page's own files are still its build's.
         self.assertNotIn('tipsographMark', self.kept_program(old))
@@ -375,10 +382,10 @@ class WebAppTest(unittest.TestCase):
         link, host, old = self.first_build_kept(self.host)
         new_site = self.new_build('next', mark)
         new = build_of(new_site)
-        put(link, new_site)
         # A start finds the new build and fetches it, held back by the
         # network.
         held = host.held['tipsograph.js'] = threading.Event()
+        put(link, new_site)
         self.visit(host.url)
         self.wait_running()
         webpage.wait_for(lambda: self.registration() == [True, False], 'the new build to be fetched')
@@ -414,11 +421,10 @@ class WebAppTest(unittest.TestCase):
         link, host, old = self.first_build_kept(self.host)
         next_site = self.new_build('next', mark)
         new = build_of(next_site)
-        put(link, next_site)
-
         # The new program is held back by the network: start after start
         # runs the old build meanwhile.
         held = host.held['tipsograph.js'] = threading.Event()
+        put(link, next_site)
         self.visit(host.url)
         self.wait_running()
         self.assertEqual(self.running_build(), [old, 'running', None])
