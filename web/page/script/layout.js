@@ -46,14 +46,18 @@ function pageZoom() {
 // Laid out as at a zoom of 100 %, in CSS pixels, so that a zoom enlarges
 // the screen and the line as it does any page's content: the viewport and
 // the insets that zoom makes fewer CSS pixels are taken at their unzoomed
-// size, and a zoomed page scrolls.
+// size, and a page zoomed in scrolls; one zoomed out has them in its
+// middle.
 function layout() {
   var zoom = pageZoom();
   var ratio = (window.devicePixelRatio || 1) / zoom;
   var clear = insets().map(function (v) { return v * zoom; });
   var fullWidth = window.innerWidth * zoom;
+  var fullHeight = window.innerHeight * zoom;
+  var marginX = Math.max(0, (window.innerWidth - fullWidth) / 2);
+  var marginY = Math.max(0, (window.innerHeight - fullHeight) / 2);
   var width = Math.max(0, fullWidth - clear[1] - clear[3]);
-  var height = Math.max(0, window.innerHeight * zoom - clear[0] - clear[2]);
+  var height = Math.max(0, fullHeight - clear[0] - clear[2]);
   document.documentElement.classList.toggle('zoomed', zoom > 1);
   var scale = screenScale(width, height, ratio);
   var side = (width - Math.floor(kPanelWidth * scale) / ratio) / 2 - kGap;
@@ -69,15 +73,16 @@ function layout() {
   canvas.style.height = screenHeight + 'px';
   // The screen in the middle of the clear area, or the screen and the
   // line under it as one block there.
-  var left = (fullWidth + clear[3] - clear[1] - screenWidth) / 2;
-  var top = clear[0] + Math.max(0, (height - screenHeight - (beside ? 0 : reserved)) / 2);
+  var left = marginX + (fullWidth + clear[3] - clear[1] - screenWidth) / 2;
+  var top = marginY + clear[0] +
+      Math.max(0, (height - screenHeight - (beside ? 0 : reserved)) / 2);
   canvas.style.left = (left + screenWidth / 2) + 'px';
   canvas.style.top = (top + screenHeight / 2) + 'px';
   if (beside) {
-    report.style.left = (clear[3] + (width + screenWidth) / 2 + kGap) + 'px';
+    report.style.left = (left + screenWidth + kGap) + 'px';
     report.style.top = (top + screenHeight - reserved) + 'px';
   } else {
-    report.style.left = (clear[3] + (width - reportWidth) / 2) + 'px';
+    report.style.left = (marginX + clear[3] + (width - reportWidth) / 2) + 'px';
     report.style.top = (top + screenHeight) + 'px';
   }
   // Device pixels per panel pixel.
