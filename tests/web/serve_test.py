@@ -11,6 +11,7 @@ default may be, and must raise it itself; this test raises its own.
 import gzip
 import http.client
 import os
+import selectors
 import resource
 import shutil
 import socket
@@ -174,6 +175,10 @@ class SiteTest(unittest.TestCase):
         self.assertNotIn('python', headers['Server'].lower())
         self.assertEqual(headers['Cross-Origin-Opener-Policy'], 'same-origin')
         self.assertEqual(headers['Cross-Origin-Embedder-Policy'], 'require-corp')
+        # A folder's index.html is a page, whichever folder.
+        for path in ('/', '/assets/'):
+            _, headers, _ = get(self.url, path)
+            self.assertEqual(headers['Content-Type'], 'text/html', path)
         _, headers, _ = get(self.url, '/missing')
         self.assertEqual(headers['X-Content-Type-Options'], 'nosniff')
         self.assertNotIn('python', headers['Server'].lower())
@@ -348,6 +353,115 @@ class SilentClientTest(unittest.TestCase):
                     if client is not None:
                         client.close()
                 stop_server(server)
+
+class SlowClientTest(unittest.TestCase):
+    """Clients that send their request a byte at a time, and clients that
+    take nothing of a large answer: the server stays one thread, closes
+    the first when their time is up, and answers 503 while the second fill
+    its answers, never ending."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.scratch = tempfile.TemporaryDirectory()
+        cls.site = make_site(cls.scratch.name)
+        # Far more than a socket's buffers hold, and of a kind sent as it is.
+        with open(os.path.join(cls.site, 'large.bin'), 'wb') as f:
+            f.write(os.urandom(16 << 20))
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.scratch.cleanup()
+
+    def threads_of(self, server):
+        return len(os.listdir(f'/proc/{server.pid}/task'))
+
+    def test_a_request_sent_a_byte_at_a_time_is_closed_at_the_timeout(self):
+        timeout = 3
+        server, url = start_server(self.site, '--timeout', str(timeout))
+        drippers = []
+        try:
+            opened = time.monotonic()
+            for _ in range(200):
+                drippers.append(socket.create_connection(('127.0.0.1', port_of(url)),
+                                                         timeout=PATIENCE))
+            request = b'GET / HTTP/1.0\r\nX-Slow: ' + b'x' * 4096
+            with selectors.DefaultSelector() as closing:
+                for client in drippers:
+                    closing.register(client, selectors.EVENT_READ)
+                left = set(drippers)
+                # A byte from each, far more often than the timeout, until
+                # the server has closed every one.
+                for n in range(len(request)):
+                    if not left or time.monotonic() - opened > PATIENCE:
+                        break
+                    for client in list(left):
+                        try:
+                            client.send(request[n:n + 1])
+                        except OSError:
+                            left.discard(client)
+                    for key, _ in closing.select(timeout=timeout / 10):
+                        try:
+                            data = key.fileobj.recv(1)
+                        except ConnectionResetError:
+                            data = b''
+                        self.assertEqual(data, b'')
+                        left.discard(key.fileobj)
+                        closing.unregister(key.fileobj)
+                    if n == 2:
+                        # Served meanwhile, by the one thread of the server.
+                        status, _, body = get(url, '/')
+                        self.assertEqual((status, body), (200, INDEX))
+                        self.assertEqual(self.threads_of(server), 1)
+            self.assertEqual(left, set(), 'clients still sending were never closed')
+            self.assertGreater(time.monotonic() - opened, timeout / 2)
+            self.assertIsNone(server.poll())
+        finally:
+            for client in drippers:
+                client.close()
+            stop_server(server)
+
+    def test_answers_beyond_the_bound_are_503_and_the_server_goes_on(self):
+        server, url = start_server(self.site, '--answers', '2', '--timeout', '60')
+        takers = []
+        try:
+            # Two clients that ask for the large file and take none of it.
+            for _ in range(2):
+                client = socket.socket()
+                client.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+                client.settimeout(PATIENCE)
+                client.connect(('127.0.0.1', port_of(url)))
+                client.sendall(b'GET /large.bin HTTP/1.0\r\n\r\n')
+                takers.append(client)
+            status, headers, _ = wait_for(lambda: busy(url), 'a 503 while both are answered')
+            self.assertEqual(headers['Retry-After'], '1')
+            self.assertEqual(self.threads_of(server), 1)
+            for client in takers:
+                client.close()
+            wait_for(lambda: get(url, '/')[0] == 200, 'the server to answer again')
+            self.assertIsNone(server.poll())
+        finally:
+            for client in takers:
+                client.close()
+            stop_server(server)
+
+
+def busy(url):
+    """The answer to a GET of / when it is a 503, else None."""
+    answer = get(url, '/')
+    return answer if answer[0] == 503 else None
+
+
+def wait_for(condition, what):
+    """Polls condition until it gives something true, and gives that."""
+    deadline = time.monotonic() + PATIENCE
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise AssertionError(f'timed out waiting for {what}')
+        time.sleep(0.02)
+
 
 if __name__ == '__main__':
     unittest.main(verbosity=2)

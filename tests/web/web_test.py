@@ -9,6 +9,7 @@ damaged stored file, even one too large to copy, and a large store saved.
     web_test.py SITE SCREENSHOT_TOOL REPORT_TOOL [NAME...]
 """
 
+import math
 import os
 import random
 import shutil
@@ -610,6 +611,113 @@ class PageMannersTest(SiteTest):
                           self.page.driver.find_element(By.CSS_SELECTOR, 'noscript p').text)
             # And says nothing of loading, which cannot come.
             self.assertFalse(self.page.driver.find_element(By.ID, 'note').is_displayed())
+
+    def test_blocked_site_data_runs_unkept_or_says_what_to_allow(self):
+        # The browser's setting that blocks the site's cookies and data: no
+        # storage, no lock, no service worker. The isolating host runs the
+        # program with a log none keeps; a plain host cannot be isolated
+        # without the worker, and says what to allow.
+        blocked = {'profile.default_content_setting_values.cookies': 2}
+        for isolation in (True, False):
+            with self.subTest(isolation=isolation):
+                server = Server(SITE, isolation=isolation)
+                page = Page(server.url, prefs=blocked)
+                try:
+                    page.driver.get(server.url)
+                    if isolation:
+                        page.wait_running()
+                        self.assertIn('keeps no data for this site',
+                                      webpage.wait_for(page.notice, 'a note'))
+                        page.tap(*ADD)
+                        page.tap(*row_delete(0))  # no store to wait for
+                        self.assertFrame(page.settled_frame(),
+                                         self.headless.frame_for(None, [ADD, row_delete(0)]),
+                                         'unkept')
+                    else:
+                        webpage.wait_for(lambda: page.state() == 'ended', 'the page to give up')
+                        self.assertIn("Allow this site's data", page.note())
+                finally:
+                    page.close()
+                    server.close()
+
+    def test_a_first_load_cut_off_by_the_network_says_so(self):
+        # The file whose connection is lost, how, on which host.
+        cases = [('tipsograph.wasm', 'close', True), ('tipsograph.wasm', 'half', True),
+                 ('tipsograph.js', 'close', True), ('sw.js', 'close', False)]
+        for name, how, isolation in cases:
+            with self.subTest(name=name, how=how, isolation=isolation):
+                host = webpage.Host(SITE, isolation=isolation)
+                page = Page(host.url)
+                try:
+                    host.cut[name] = how
+                    page.driver.get(host.url)
+                    webpage.wait_for(lambda: page.state() == 'ended', 'the page to give up')
+                    said = page.note()
+                    self.assertIn('did not come through the network', said)
+                    self.assertNotIn('missing or damaged', said)
+                    # Its button tries again, and with the network back it runs.
+                    del host.cut[name]
+                    page.driver.find_element(By.CSS_SELECTOR, '#note button').click()
+                    page.wait_running()
+                finally:
+                    page.close()
+                    host.close()
+
+    def test_back_and_forward_bring_the_program_back_with_its_log(self):
+        # Each show from the back/forward cache is noted where the page
+        # loaded anew can read it.
+        self.page.driver.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument', {'source': (
+            'addEventListener("pageshow", function (e) {'
+            '  if (e.persisted) sessionStorage.setItem("restored",'
+            '      String(Number(sessionStorage.getItem("restored")) + 1)); });')})
+        self.page.store(None)
+        self.page.open()
+        taps = []
+        for n, tap in enumerate((ADD, FEMALE), 1):
+            with self.subTest(visit=n):
+                self.page.tap(*tap)
+                taps.append(tap)
+                self.page.driver.get(self.server.url + 'manifest.webmanifest')
+                self.page.driver.back()
+                self.page.wait_running()
+                self.assertEqual(self.page.js('return sessionStorage.getItem("restored");'),
+                                 str(n), 'not shown from the back/forward cache')
+                self.assertFrame(self.page.settled_frame(), self.headless.frame_for(None, taps),
+                                 f'back after visit {n}')
+        self.page.driver.forward()
+        self.page.driver.back()
+        self.page.wait_running()
+        self.assertFrame(self.page.settled_frame(), self.headless.frame_for(None, taps),
+                         'back after forward')
+
+    def test_page_zoom_enlarges_the_screen(self):
+        def screen(page):
+            return page.js('var r = document.getElementById("screen").getBoundingClientRect();'
+                           'return [r.width, r.height, devicePixelRatio];')
+
+        self.page.store(None)
+        self.page.open()
+        width, height, ratio = screen(self.page)
+        # The browser's zoom of 200 % for every site (a zoom level of
+        # log(2) / log(1.2)).
+        zoomed = Page(self.server.url, prefs={
+            'partition': {'default_zoom_level': {'x': math.log(2) / math.log(1.2)}}})
+        try:
+            zoomed.store(None)
+            zoomed.open()
+            got = screen(zoomed)
+            self.assertEqual(got[2], 2 * ratio)
+            # As large in CSS pixels, so twice as large on the display.
+            self.assertAlmostEqual(got[0], width, delta=2)
+            self.assertAlmostEqual(got[1], height, delta=2)
+            # Larger than the window, the page scrolls to the add arrow,
+            # which adds.
+            zoomed.js('document.scrollingElement.scrollTo(1e5, 1e5);')
+            zoomed.tap(*ADD)
+            self.assertFrame(zoomed.settled_frame(), self.headless.frame_for(None, [ADD]),
+                             'zoomed')
+        finally:
+            zoomed.close()
 
     def test_keys_and_pinch_are_the_browsers(self):
         self.page.store(None)

@@ -113,12 +113,14 @@ class Host:
     seconds for a file, held[name] until that event is set, or, with
     silent set to 'hang', none at all (the connection is accepted and its
     request read, never answered) or, set to 'close', the connection
-    closed unanswered."""
+    closed unanswered; cut[name] set to 'close' closes that file's
+    connection unanswered, set to 'half' after half of its body."""
 
     def __init__(self, folder, isolation=True, port=0):
         self.slow = {}
         self.held = {}
         self.silent = None
+        self.cut = {}
         self.requests = []
         self.arrivals = []
         self.closing = threading.Event()
@@ -171,6 +173,17 @@ class Host:
                     self.close_connection = True
                     return
                 name = urllib.parse.urlsplit(self.path).path.lstrip('/')
+                if name in host.cut:
+                    self.close_connection = True
+                    if host.cut[name] == 'half':
+                        with open(os.path.join(folder, name), 'rb') as f:
+                            body = f.read()
+                        self.send_response(200)
+                        self.send_header('Content-Type', self.guess_type(name))
+                        self.send_header('Content-Length', str(len(body)))
+                        self.end_headers()
+                        self.wfile.write(body[:len(body) // 2])
+                    return
                 time.sleep(host.slow.get(name, 0))
                 if name in host.held:
                     host.held[name].wait()
@@ -256,10 +269,11 @@ class Headless:
         return texts
 
 
-def chromium_driver(width=480, height=640, scale_factor=1, profile=None, waits=True):
+def chromium_driver(width=480, height=640, scale_factor=1, profile=None, waits=True, prefs=None):
     """A headless chromium, with a profile of its own or in the folder
-    profile (one browser process after another keeps the site there); one
-    that does not wait reads a page while it loads."""
+    profile (one browser process after another keeps the site there), and
+    these settings of its profile; one that does not wait reads a page
+    while it loads."""
     options = webdriver.ChromeOptions()
     if not waits:
         options.page_load_strategy = 'none'
@@ -268,6 +282,8 @@ def chromium_driver(width=480, height=640, scale_factor=1, profile=None, waits=T
         options.add_argument(argument)
     if profile is not None:
         options.add_argument(f'--user-data-dir={profile}')
+    if prefs is not None:
+        options.add_experimental_option('prefs', prefs)
     options.set_capability('goog:loggingPrefs', {'browser': 'ALL'})
     driver_path = shutil.which('chromedriver') or '/usr/bin/chromedriver'
     driver = webdriver.Chrome(service=Service(driver_path), options=options)
@@ -278,9 +294,9 @@ def chromium_driver(width=480, height=640, scale_factor=1, profile=None, waits=T
 class Page:
     """One browser with the site; the current tab is the driver's."""
 
-    def __init__(self, url, profile=None, waits=True):
+    def __init__(self, url, profile=None, waits=True, prefs=None):
         self.url = url
-        self.driver = chromium_driver(profile=profile, waits=waits)
+        self.driver = chromium_driver(profile=profile, waits=waits, prefs=prefs)
 
     def close(self):
         self.driver.quit()

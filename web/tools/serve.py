@@ -3,7 +3,7 @@
 make the page cross-origin isolated (its threads need that).
 
     serve.py SITE [--port N] [--listen ADDRESS] [--cert FILE --key FILE]
-                  [--no-isolation] [--timeout SECONDS]
+                  [--no-isolation] [--timeout SECONDS] [--answers N]
 
 --no-isolation leaves those headers out, as a plain static file host does;
 the site's service worker then makes the page isolated itself.
@@ -17,11 +17,14 @@ manifest, the icon) is sent gzip-compressed to a browser that accepts it;
 each file is compressed once while it stays the same.
 
 Only the site's regular files are served: no listing of a folder, no name
-that starts with a dot, no symbolic link followed below SITE. A connection
-silent for --timeout seconds (10 by default), before its request, in its
-TLS handshake or within its request, is closed; the handshake and the
-request run on the connection's own thread, so a slow one holds up no
-other."""
+that starts with a dot, no symbolic link followed below SITE. One thread
+serves every connection, reading each one's TLS handshake and request as
+they come and sending its answer as the client takes it, so a slow one
+holds up no other. A connection that has not sent its whole request within
+--timeout seconds (10 by default), its TLS handshake included, or that
+takes nothing of its answer for as long, is closed. At most --answers
+answers (32 by default) are under way at once, each held in memory; a
+request beyond them is answered 503, to be tried again."""
 
 import argparse
 import email.utils
@@ -34,11 +37,13 @@ import http.server
 import os
 import resource
 import selectors
+import socket
 import ssl
 import stat
 import sys
 import threading
 import time
+import traceback
 import urllib.parse
 
 
@@ -80,7 +85,7 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             self.send_error(http.HTTPStatus.NOT_FOUND)
             return None
         try:
-            fd, info = self.open_in_site(names, path.endswith('/'))
+            fd, info, name = self.open_in_site(names, path.endswith('/'))
         except OSError as error:
             busy = error.errno in (errno.EMFILE, errno.ENFILE)
             self.send_error(http.HTTPStatus.SERVICE_UNAVAILABLE if busy else
@@ -95,7 +100,7 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             self.end_headers()
             return None
         body = os.fdopen(fd, 'rb')
-        kind = self.guess_type(names[-1] if names else 'index.html')
+        kind = self.guess_type(name)
         compressible = kind in self.COMPRESSIBLE
         if self.not_modified(info):
             self.send_response(http.HTTPStatus.NOT_MODIFIED)
@@ -145,25 +150,27 @@ class Handler(http.server.SimpleHTTPRequestHandler):
     def open_in_site(self, names, folder_asked):
         """Opens the regular file at names below the site, or the
         index.html of the folder there, each step a real folder or file,
-        never a link. Returns its descriptor and status, or (None, None)
-        for a folder asked for without its slash; raises OSError for
-        anything else."""
+        never a link. Returns its descriptor, status and name, or (None,
+        None, None) for a folder asked for without its slash; raises
+        OSError for anything else."""
         fd = os.open(self.directory, os.O_RDONLY | os.O_DIRECTORY | os.O_CLOEXEC)
+        name = names[-1] if names else ''
         try:
             for name in names:
                 fd = self.step(fd, name)
             info = os.fstat(fd)
             if stat.S_ISDIR(info.st_mode):
                 fd = self.step(fd, 'index.html')
+                name = 'index.html'
                 info = os.fstat(fd)
                 if names and not folder_asked and stat.S_ISREG(info.st_mode):
                     os.close(fd)
-                    return None, None
+                    return None, None, None
             elif folder_asked:
                 raise NotADirectoryError('a file asked for as a folder')
             if not stat.S_ISREG(info.st_mode):
                 raise IsADirectoryError('not a regular file')
-            return fd, info
+            return fd, info, name
         except BaseException:
             os.close(fd)
             raise
@@ -227,92 +234,217 @@ class CompressedFiles:
         super().__init__(*args, **kwargs)
 
 
-class Server(CompressedFiles, http.server.ThreadingHTTPServer):
-    """Accepts connections and waits for each to speak on the serving
-    thread; a connection gets a thread of its own once it has sent
-    something, and one still silent after the timeout is closed unserved.
-    An idle crowd costs a descriptor each and no thread."""
+class Exchange(Handler):
+    """One request, read whole by the server, answered into memory: the
+    server sends the answer as the client takes it."""
+
+    def setup(self):
+        self.rfile = io.BytesIO(self.request)
+        self.wfile = io.BytesIO()
+
+    def finish(self):
+        pass
+
+
+class Connection:
+    """A client's connection and where it stands: its TLS handshake, its
+    request coming in, or its answer going out."""
+
+    HANDSHAKE, REQUEST, ANSWER = range(3)
+
+    def __init__(self, sock, address, stage, deadline):
+        self.sock = sock
+        self.address = address
+        self.stage = stage
+        self.deadline = deadline
+        self.request = bytearray()
+        self.answer = memoryview(b'')
+
+
+class Server(CompressedFiles, http.server.HTTPServer):
+    """One thread and one selector serve every connection: each one's TLS
+    handshake and request are read as they come, its answer is made whole
+    in memory and sent as the client takes it. A connection that has not
+    sent its whole request within the timeout, or that takes nothing of its
+    answer for as long, is closed. No error of one connection, nor a lack
+    of descriptors or memory, ends the server."""
 
     # Room for a crowd arriving at once: each waits only for its accept.
     request_queue_size = 1024
-    # Descriptors kept for the connections being served and their files.
+    # Descriptors kept for the connections being answered and their files.
     RESERVE = 64
+    # Answers being sent at once, each held in memory; a request beyond
+    # them is answered 503 at once.
+    MOST_ANSWERING = 32
+    # The longest request taken: a GET has no body.
+    MOST_REQUEST = 64 * 1024
+    BUSY = (b'HTTP/1.0 503 Service Unavailable\r\nServer: Tipsograph\r\n'
+            b'Retry-After: 1\r\nContent-Type: text/plain\r\nContent-Length: 5\r\n'
+            b'Connection: close\r\n\r\nbusy\n')
 
-    def __init__(self, address, site, tls, timeout, isolation, verbose):
+    def __init__(self, address, site, tls, timeout, isolation, verbose,
+                 answering=MOST_ANSWERING):
         self.tls = tls
         self.connection_timeout = timeout
         self.isolation = isolation
         self.verbose = verbose
+        self.most_answering = answering
         files = resource.getrlimit(resource.RLIMIT_NOFILE)[0]
         self.most_waiting = (1 << 20 if files == resource.RLIM_INFINITY else
                              max(16, files - self.RESERVE))
-        handler = type('Handler', (Handler,), {'timeout': timeout})
-        super().__init__(address, functools.partial(handler, directory=site))
+        self.exchange = functools.partial(Exchange, directory=site)
+        super().__init__(address, None)
 
     def serve_forever(self, poll_interval=0.5):
         self.socket.setblocking(False)
-        waiting = {}  # connection: (address, deadline), the oldest first
+        self.arriving = {}   # socket: Connection, the oldest first
+        self.answering = {}  # socket: Connection
         with selectors.DefaultSelector() as selector:
+            self.selector = selector
             selector.register(self.socket, selectors.EVENT_READ)
             while True:
                 for key, _ in selector.select(timeout=poll_interval):
                     if key.fileobj is self.socket:
-                        self.accept_all(selector, waiting)
-                    else:
-                        connection = key.fileobj
-                        selector.unregister(connection)
-                        address, _ = waiting.pop(connection)
-                        self.process_request(connection, address)
-                now = time.monotonic()
-                while waiting:
-                    oldest = next(iter(waiting))
-                    if waiting[oldest][1] > now:
-                        break
-                    self.drop(selector, waiting, oldest)
+                        self.accept_all()
+                        continue
+                    connection = key.data
+                    try:
+                        self.step(connection)
+                    except Exception:  # noqa: BLE001: one connection's fault ends only it
+                        if self.verbose:
+                            traceback.print_exc()
+                        self.drop(connection)
+                self.drop_late(time.monotonic())
 
-    def accept_all(self, selector, waiting):
+    def accept_all(self):
         deadline = time.monotonic() + self.connection_timeout
         while True:
             try:
-                connection, address = self.socket.accept()
+                sock, address = self.socket.accept()
             except BlockingIOError:
                 return
             except OSError as error:
                 if error.errno not in (errno.EMFILE, errno.ENFILE, errno.ENOBUFS, errno.ENOMEM):
                     continue  # that one went away before it was accepted
                 # Out of descriptors: the longest silent makes room, or,
-                # with every connection being served, the crowd waits.
-                if not waiting:
+                # with every connection being answered, the crowd waits.
+                if not self.arriving:
                     time.sleep(0.01)
                     return
-                self.drop(selector, waiting, next(iter(waiting)))
+                self.drop(next(iter(self.arriving.values())))
                 continue
             # The longest silent makes room for the newest.
-            if len(waiting) >= self.most_waiting:
-                self.drop(selector, waiting, next(iter(waiting)))
-            waiting[connection] = (address, deadline)
-            selector.register(connection, selectors.EVENT_READ)
+            if len(self.arriving) >= self.most_waiting:
+                self.drop(next(iter(self.arriving.values())))
+            try:
+                sock.setblocking(False)
+                stage = Connection.REQUEST
+                if self.tls is not None:
+                    sock = self.tls.wrap_socket(sock, server_side=True,
+                                                do_handshake_on_connect=False)
+                    stage = Connection.HANDSHAKE
+            except (OSError, ValueError):
+                sock.close()
+                continue
+            connection = Connection(sock, address, stage, deadline)
+            self.arriving[sock] = connection
+            self.selector.register(sock, selectors.EVENT_READ, connection)
 
-    @staticmethod
-    def drop(selector, waiting, connection):
-        selector.unregister(connection)
-        del waiting[connection]
-        connection.close()
+    def step(self, connection):
+        """Takes the connection as far as it can go without waiting."""
+        if connection.stage == Connection.HANDSHAKE:
+            try:
+                connection.sock.do_handshake()
+            except ssl.SSLWantReadError:
+                return self.wait_for(connection, selectors.EVENT_READ)
+            except ssl.SSLWantWriteError:
+                return self.wait_for(connection, selectors.EVENT_WRITE)
+            connection.stage = Connection.REQUEST
+            self.wait_for(connection, selectors.EVENT_READ)
+        if connection.stage == Connection.REQUEST:
+            self.read_request(connection)
+        if connection.stage == Connection.ANSWER:
+            self.send_answer(connection)
+        return None
 
-    def finish_request(self, request, client_address):
-        # On the connection's own thread: a handshake that does not come
-        # holds up only this connection, and only until its timeout.
-        request.settimeout(self.connection_timeout)
+    def wait_for(self, connection, events):
+        if self.selector.get_key(connection.sock).events != events:
+            self.selector.modify(connection.sock, events, connection)
+
+    def read_request(self, connection):
+        while True:
+            try:
+                data = connection.sock.recv(self.MOST_REQUEST)
+            except (BlockingIOError, ssl.SSLWantReadError):
+                return self.wait_for(connection, selectors.EVENT_READ)
+            except ssl.SSLWantWriteError:
+                return self.wait_for(connection, selectors.EVENT_WRITE)
+            if not data:
+                return self.drop(connection)
+            connection.request += data
+            if b'\r\n\r\n' in connection.request or b'\n\n' in connection.request:
+                return self.answer(connection)
+            if len(connection.request) > self.MOST_REQUEST:
+                return self.drop(connection)
+
+    def answer(self, connection):
+        del self.arriving[connection.sock]
+        if len(self.answering) >= self.most_answering:
+            answer = self.BUSY
+        else:
+            try:
+                answer = self.exchange(bytes(connection.request), connection.address,
+                                       self).wfile.getbuffer()
+            except MemoryError:
+                answer = self.BUSY
+        connection.request = None
+        connection.answer = memoryview(answer)
+        connection.stage = Connection.ANSWER
+        connection.deadline = time.monotonic() + self.connection_timeout
+        self.answering[connection.sock] = connection
+        self.wait_for(connection, selectors.EVENT_WRITE)
+
+    def send_answer(self, connection):
+        while connection.answer:
+            try:
+                sent = connection.sock.send(connection.answer[:256 * 1024])
+            except (BlockingIOError, ssl.SSLWantWriteError):
+                return self.wait_for(connection, selectors.EVENT_WRITE)
+            except ssl.SSLWantReadError:
+                return self.wait_for(connection, selectors.EVENT_READ)
+            connection.answer = connection.answer[sent:]
+            connection.deadline = time.monotonic() + self.connection_timeout
         if self.tls is None:
-            return super().finish_request(request, client_address)
+            try:
+                connection.sock.shutdown(socket.SHUT_WR)
+            except OSError:
+                pass
+        return self.drop(connection)
+
+    def drop(self, connection):
+        """Closes the connection, at whatever stage it is."""
+        sock = connection.sock
+        if self.arriving.pop(sock, None) is None:
+            self.answering.pop(sock, None)
         try:
-            connection = self.tls.wrap_socket(request, server_side=True)
-        except (OSError, ValueError):
-            return None
+            self.selector.unregister(sock)
+        except (KeyError, ValueError):
+            pass
         try:
-            return super().finish_request(connection, client_address)
-        finally:
-            self.shutdown_request(connection)
+            sock.close()
+        except OSError:
+            pass
+
+    def drop_late(self, now):
+        """Closes the connections whose time is up: those still arriving in
+        the order they came, the fewer being answered each."""
+        while self.arriving:
+            oldest = next(iter(self.arriving.values()))
+            if oldest.deadline > now:
+                break
+            self.drop(oldest)
+        for connection in [c for c in self.answering.values() if c.deadline <= now]:
+            self.drop(connection)
 
     def handle_error(self, request, client_address):
         # A client that goes away is no error of the server's.
@@ -343,12 +475,16 @@ def main():
                         help='send no cross-origin isolation headers')
     parser.add_argument('--timeout', type=float, default=10.0,
                         help='seconds a connection may stay silent or take for its handshake')
+    parser.add_argument('--answers', type=int, default=Server.MOST_ANSWERING,
+                        help='answers under way at once; a request beyond them gets 503')
     parser.add_argument('--verbose', action='store_true')
     options = parser.parse_args()
     if bool(options.cert) != bool(options.key):
         parser.error('--cert and --key go together')
     if not options.timeout > 0:
         parser.error('--timeout must be more than 0')
+    if options.answers < 1:
+        parser.error('--answers must be 1 or more')
 
     raise_open_file_limit()
     tls = None
@@ -358,7 +494,7 @@ def main():
         tls.load_cert_chain(options.cert, options.key)
         scheme = 'https'
     server = Server((options.listen, options.port), os.path.abspath(options.site), tls,
-                    options.timeout, not options.no_isolation, options.verbose)
+                    options.timeout, not options.no_isolation, options.verbose, options.answers)
     host, port = server.server_address[:2]
     shown = 'localhost' if host == '127.0.0.1' else host
     print(f'Tipsograph is served at {scheme}://{shown}:{port}/', flush=True)

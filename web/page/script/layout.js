@@ -26,11 +26,39 @@ function screenScale(width, height, ratio) {
 var kSideWidth = 160;
 var kReportWidth = 480;
 var kGap = 12;
+
+// The browser's page zoom: its window is measured in the browser's own
+// pixels, which zoom leaves as they are, the viewport in CSS pixels, which
+// zoom makes fewer. A window's own borders are no zoom, and a window too
+// short for the viewport so zoomed is narrowed by something else beside
+// the page (a side panel, the developer's tools, an emulated screen): the
+// page is then taken as unzoomed.
+var kZoomSlack = 0.05;
+function pageZoom() {
+  if (!(window.outerWidth > 0 && window.innerWidth > 0)) return 1;
+  var zoom = window.outerWidth / window.innerWidth;
+  if (Math.abs(zoom - 1) < kZoomSlack || window.outerHeight < window.innerHeight * zoom - 1) {
+    return 1;
+  }
+  return zoom;
+}
+
+// Laid out as at a zoom of 100 %, in CSS pixels, so that a zoom enlarges
+// the screen and the line as it does any page's content: the viewport and
+// the insets that zoom makes fewer CSS pixels are taken at their unzoomed
+// size, and a page zoomed in scrolls; one zoomed out has them in its
+// middle.
 function layout() {
-  var ratio = window.devicePixelRatio || 1;
-  var clear = insets();
-  var width = Math.max(0, window.innerWidth - clear[1] - clear[3]);
-  var height = Math.max(0, window.innerHeight - clear[0] - clear[2]);
+  var zoom = pageZoom();
+  var ratio = (window.devicePixelRatio || 1) / zoom;
+  var clear = insets().map(function (v) { return v * zoom; });
+  var fullWidth = window.innerWidth * zoom;
+  var fullHeight = window.innerHeight * zoom;
+  var marginX = Math.max(0, (window.innerWidth - fullWidth) / 2);
+  var marginY = Math.max(0, (window.innerHeight - fullHeight) / 2);
+  var width = Math.max(0, fullWidth - clear[1] - clear[3]);
+  var height = Math.max(0, fullHeight - clear[0] - clear[2]);
+  document.documentElement.classList.toggle('zoomed', zoom > 1);
   var scale = screenScale(width, height, ratio);
   var side = (width - Math.floor(kPanelWidth * scale) / ratio) / 2 - kGap;
   var beside = side >= kSideWidth;
@@ -45,23 +73,27 @@ function layout() {
   canvas.style.height = screenHeight + 'px';
   // The screen in the middle of the clear area, or the screen and the
   // line under it as one block there.
-  var top = clear[0] + Math.max(0, (height - screenHeight - (beside ? 0 : reserved)) / 2);
+  var left = marginX + (fullWidth + clear[3] - clear[1] - screenWidth) / 2;
+  var top = marginY + clear[0] +
+      Math.max(0, (height - screenHeight - (beside ? 0 : reserved)) / 2);
+  canvas.style.left = (left + screenWidth / 2) + 'px';
   canvas.style.top = (top + screenHeight / 2) + 'px';
   if (beside) {
-    report.style.left = (clear[3] + (width + screenWidth) / 2 + kGap) + 'px';
+    report.style.left = (left + screenWidth + kGap) + 'px';
     report.style.top = (top + screenHeight - reserved) + 'px';
   } else {
-    report.style.left = (clear[3] + (width - reportWidth) / 2) + 'px';
+    report.style.left = (marginX + clear[3] + (width - reportWidth) / 2) + 'px';
     report.style.top = (top + screenHeight) + 'px';
   }
-  page.scale = scale;
-  // The buttons' layer lies where the screen does (its style centres it).
-  controls.style.left = (window.innerWidth + clear[3] - clear[1] - screenWidth) / 2 + 'px';
+  // Device pixels per panel pixel.
+  page.scale = scale * zoom;
+  // The buttons' layer lies where the screen does.
+  controls.style.left = left + 'px';
   controls.style.top = top + 'px';
   controls.style.width = screenWidth + 'px';
   controls.style.height = screenHeight + 'px';
   if (module && module._tipsograph_web_set_scale) {
-    module._tipsograph_web_set_scale(Math.max(1, Math.floor(scale)));
+    module._tipsograph_web_set_scale(Math.max(1, Math.floor(page.scale)));
   }
 }
 window.addEventListener('resize', layout);

@@ -42,6 +42,17 @@ function storageReport(what, detail, where) {
   }
 }
 
+// Whether the browser keeps no data for this site (its setting for the
+// site's cookies and data says so): its storage refuses the page.
+function siteDataBlocked() {
+  try {
+    void window.localStorage;
+  } catch (e) {
+    return e.name === 'SecurityError';
+  }
+  return false;
+}
+
 // The page's own short-lived keeping (of its isolating reload): a browser
 // that keeps no site data for it throws, and the page goes on without.
 function session(what, key, value) {

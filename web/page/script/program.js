@@ -81,19 +81,40 @@ function answerBox() {
 box.addEventListener('close', answerBox);
 box.addEventListener('cancel', function (event) { event.preventDefault(); });
 
-function ended(text) {
+function ended(text, label) {
   page.state = 'ended';
   canvas.hidden = true;
   controls.hidden = true;
   report.className = '';
   if (box.open) box.close();
-  say(text, true, function () { location.reload(); }, words('start again'));
+  say(text, true, function () { location.reload(); }, label || words('start again'));
+}
+
+// Why a file of the site did not come: the network (a request that got no
+// answer, or a host too busy or down to give one), which another try may
+// mend, or the site's own files, which it does not.
+function loadFailure(error) {
+  var status = error && error.status;
+  if (error instanceof TypeError || status === 408 || status === 429 || status >= 500) {
+    return 'network';
+  }
+  return 'unloadable';
+}
+
+// The page's end where the program could not be loaded, in the words of
+// why (as loadFailure says it).
+function notLoaded(why) {
+  ended(words(why), why === 'network' ? words('try again') : undefined);
 }
 
 // A file of the program, of this build: a promise of its response.
 function programFile(suffix) {
   return fetch(kProgramBase + suffix + '?build=' + kBuild).then(function (response) {
-    if (!response.ok) throw new Error(kProgramBase + suffix + ': ' + response.status);
+    if (!response.ok) {
+      var error = new Error(kProgramBase + suffix + ': ' + response.status);
+      error.status = response.status;
+      throw error;
+    }
     return response;
   });
 }
@@ -134,7 +155,9 @@ function start() {
         compiled(wasm, imports).then(function (made) {
           receive(made.instance, made.module);
         }, function (error) {
-          module.onAbort(String(error));
+          console.warn('Tipsograph: ' + error);
+          if (page.state !== 'ended') notLoaded(loadFailure(error));
+          resolve();
         });
         return {};
       },
@@ -168,7 +191,7 @@ function start() {
       document.body.appendChild(tag);
     }, function (error) {
       console.warn('Tipsograph: ' + error);
-      ended(words('unloadable'));
+      if (page.state !== 'ended') notLoaded(loadFailure(error));
       resolve();
     });
   });
@@ -190,5 +213,16 @@ function endNow() {
     module._tipsograph_web_pump();
   }
 }
-window.addEventListener('beforeunload', endNow);
-window.addEventListener('pagehide', endNow);
+// A page the browser keeps in its back/forward cache ended its program
+// when it was left, as any page that goes does; shown again from there, it
+// is loaded anew, which starts the program with the log it saved.
+var endedByLeaving = false;
+function leave() {
+  if (page.state === 'running') endedByLeaving = true;
+  endNow();
+}
+window.addEventListener('beforeunload', leave);
+window.addEventListener('pagehide', leave);
+window.addEventListener('pageshow', function (event) {
+  if (event.persisted && endedByLeaving) location.reload();
+});

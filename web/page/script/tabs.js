@@ -17,8 +17,13 @@ function askForIt() {
   }
 }
 
+// A browser that keeps no data for the site grants it no lock either: the
+// program runs in each tab without one, with a log of its own that none
+// keeps, and a tab never ends its copy for another.
+var unlocked = false;
+
 function handOver() {
-  if (page.state !== 'running' || document.visibilityState !== 'hidden') return;
+  if (page.state !== 'running' || document.visibilityState !== 'hidden' || unlocked) return;
   page.handedOver = true;
   endNow();
 }
@@ -42,7 +47,8 @@ document.addEventListener('visibilitychange', function () {
 function run() {
   if (!window.crossOriginIsolated || !navigator.locks) {
     page.state = 'ended';
-    say(words(window.isSecureContext ? 'cannot run' : 'needs https'), true);
+    say(words(!window.isSecureContext ? 'needs https' :
+              siteDataBlocked() ? 'needs site data' : 'cannot run'), true);
     return;
   }
   // A hidden page does not start the program: it would run it unseen and
@@ -69,5 +75,10 @@ function run() {
       return undefined;
     });
     return undefined;
+  }).catch(function (error) {
+    if (page.state !== 'waiting') return;
+    console.warn('Tipsograph: no lock: ' + error);
+    unlocked = true;
+    start();
   });
 }

@@ -67,8 +67,10 @@ function holdsLog(text) {
   });
 }
 
+// Where the browser keeps no data for the site, nothing is stored to
+// wait for, and there is nothing to put back.
 function stylusDown(x, y) {
-  if (held || !removes(x, y)) return input(kind.down, x, y);
+  if (held || blocked || !removes(x, y)) return input(kind.down, x, y);
   held = [[kind.down, x, y]];
   page.holding = 1;
   var deadline = performance.now() + kUndoWait;

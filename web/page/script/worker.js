@@ -88,11 +88,25 @@ function drawnFirst() {
   });
 }
 
+// Where the worker could not be had on a page that needs it, the page
+// says why: the network (its file did not come), the site (no such file),
+// else the browser.
+function withoutWorker() {
+  if (window.crossOriginIsolated || siteDataBlocked()) return run();
+  return fetch('sw.js', { cache: 'no-store' }).then(function (response) {
+    return response.ok ? null : loadFailure({ status: response.status });
+  }, function (error) {
+    return loadFailure(error);
+  }).then(function (why) {
+    return why === null ? run() : notLoaded(why);
+  });
+}
+
 if (!('serviceWorker' in navigator)) {
   run();
 } else {
   serve().catch(function (error) {
     console.warn('Tipsograph: the site\'s service worker: ' + error);
-    if (page.state === 'waiting') run();
+    if (page.state === 'waiting') withoutWorker();
   });
 }
