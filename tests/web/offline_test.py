@@ -317,6 +317,11 @@ class WebAppTest(unittest.TestCase):
         half = self.new_build('half', lambda files: mark(files, 'the half build'))
         half_build = build_of(half)
         shutil.copy(os.path.join(SITE, 'tipsograph.js'), half)
+        # The whole upload comes a minute after the half one: made in the
+        # same second, its worker's script would be "not modified since".
+        later = os.stat(os.path.join(half, 'sw.js')).st_mtime + 60
+        for name in os.listdir(new_site):
+            os.utime(os.path.join(new_site, name), (later, later))
         put(link, half)
         asked = len(host.requests)
         self.visit(host.url)
