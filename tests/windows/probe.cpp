@@ -20,7 +20,6 @@
 //   shortcut LNK   prints the program a shortcut starts
 //   count          prints how many Tipsograph windows there are
 //   minimized      the one Tipsograph window is minimised
-//   cursor         the window's class cursor is the arrow
 //   denywrite      the user may read the program's key but not write it
 //   box            waits for the message box that tells of a failed save,
 //                  prints its text and answers OK
@@ -276,12 +275,6 @@ int wmain(int argc, wchar_t** argv) {
   }
   if (command == L"minimized") {
     return windows.size() == 1 && IsIconic(window) ? 0 : Fail("not one minimised window");
-  }
-  if (command == L"cursor") {
-    return reinterpret_cast<HCURSOR>(GetClassLongPtrW(window, GCLP_HCURSOR)) ==
-                   LoadCursorW(nullptr, IDC_ARROW)
-               ? 0
-               : Fail("the class cursor is not the arrow");
   }
   if (command == L"front") {
     std::printf("%zu window(s), %s, %s\n", windows.size(), IsIconic(window) ? "minimised" : "shown",

@@ -30,8 +30,9 @@
 #   dpi       at 192 DPI the window is the panel at 4x (or the largest
 #             whole scale that fits), its frames the headless ones at that
 #             scale;
-#   minimized `start /min`: the window is minimised; its class cursor is the
-#             arrow; restored, it shows its frame;
+#   minimized `start /min`: the window is minimised; restored by a second
+#             start, it shows its frame (the class cursor, the arrow, is
+#             checked in "calls": Wine gives no process another's cursor);
 #   numbers-* weight, sex and nbmoment stored as REG_DWORD or REG_QWORD: the
 #             frame is the one of those numbers as text, and after a run
 #             without changes every value is as the user stored it;
@@ -490,7 +491,6 @@ case_minimized() {
     sleep 0.1
   done
   probe minimized
-  probe cursor
   # A second start brings it back.
   "$wine" "$win/tipsograph.exe" > "$case_dir/second.log" 2>&1 || fail "the second start failed"
   probe front
