@@ -2,9 +2,10 @@
 // are published as Unix sockets in a folder of the user's, answered by a
 // listener thread; other processes of the same user find them there. The
 // folder (instance_folder), the socket address (instance_address), the
-// protocol (instance_wire), the owner's listener (instance_listener) and
-// the finder, the protocol's one client (instance_finder), each have a
-// file of their own.
+// protocol (instance_wire), the owner's listener (instance_listener), the
+// finder, the protocol's one client (instance_finder), and the first
+// look's claim on the folder's lock (instance_lock), each have a file of
+// their own.
 #ifndef TIPSOGRAPH_PLATFORM_SRC_INSTANCE_H
 #define TIPSOGRAPH_PLATFORM_SRC_INSTANCE_H
 

@@ -21,6 +21,7 @@
 #include "instance.h"
 #include "instance_address.h"
 #include "instance_folder.h"
+#include "instance_lock.h"
 #include "instance_wire.h"
 #include "window.h"
 
@@ -167,6 +168,8 @@ bool RemotePath(HWND handle, std::string* path) {
 HWND FindRemote(LPCWSTR className, LPCWSTR windowName) {
   std::string folder = Folder();
   if (folder.empty()) return nullptr;
+  // Another process that looked before this one has its window made first.
+  ClaimFirstLook(folder);
   std::vector<std::string> names;
   if (DIR* dir = opendir(folder.c_str())) {
     while (dirent* entry = readdir(dir))
@@ -182,7 +185,9 @@ HWND FindRemote(LPCWSTR className, LPCWSTR windowName) {
     if (OurSocket(path)) paths.push_back(std::move(path));
   }
   const std::string found = FirstToSayYes(paths, QueryFor(className, windowName));
-  return found.empty() ? nullptr : RemoteHandleFor(found);
+  if (found.empty()) return nullptr;
+  EndFirstLook();
+  return RemoteHandleFor(found);
 }
 
 bool ActivateRemote(HWND window) {

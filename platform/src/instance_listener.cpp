@@ -24,6 +24,7 @@
 #include "instance.h"
 #include "instance_address.h"
 #include "instance_folder.h"
+#include "instance_lock.h"
 #include "instance_wire.h"
 #include "kernel.h"
 #include "service_thread.h"
@@ -211,6 +212,11 @@ void RemoveAtExit() {
 }  // namespace
 
 void Publish(HWND window) {
+  // Listening, or unable to: either way a look from then on has nothing
+  // more to wait for.
+  struct EndClaim {
+    ~EndClaim() { EndFirstLook(); }
+  } endClaim;
   std::string folder = Folder();
   if (folder.empty()) return;
   char name[64];

@@ -2,7 +2,7 @@
 // the way the program's folders call them (through win/include/windows.h).
 // Run under Wine in an X server whose work area is 1024x768, with
 // TIPSOGRAPH_SCALE=3: the device window at 3x (720x960 plus its frame)
-// does not fit, so the scale is 2. Prints one line per failed check; exit
+// does not fit, so the scale is 2; then without it, at other DPIs. Prints one line per failed check; exit
 // status 0 when all hold.
 #include <windows.h>
 #include <aygshell.h>
@@ -103,6 +103,49 @@ int wmain() {
   Pump();
   Check(!IsIconic(device), "the raised window stays minimised");
   Check(GetForegroundWindow() == device, "the raised window is not in front");
+
+  // The scale of a DPI: two device pixels per 96 DPI, rounded down, unless
+  // one is asked for; smaller while the window does not fit.
+  const RECT wide = {0, 0, 4000, 4000};
+  const RECT small = {0, 0, 1024, 768};
+  struct {
+    UINT dpi;
+    int requested;
+    const RECT* work;
+    int scale;
+  } const scales[] = {
+      {96, 0, &wide, 2},  {120, 0, &wide, 2},  {144, 0, &wide, 3}, {192, 0, &wide, 4},
+      {240, 0, &wide, 5}, {960, 0, &wide, 8},  {48, 0, &wide, 1},  {0, 0, &wide, 2},
+      {192, 1, &wide, 1}, {96, 5, &wide, 5},   {192, 0, &small, 2}, {96, 8, &small, 2},
+  };
+  for (const auto& row : scales) {
+    const int got = tipsograph_win::ScaleForDpi(row.dpi, row.requested, *row.work);
+    if (got != row.scale) {
+      std::printf("FAIL: %u DPI, %d asked, %ldx%ld: scale %d, not %d\n", row.dpi, row.requested,
+                  row.work->right, row.work->bottom, got, row.scale);
+      ++failures;
+    }
+  }
+
+  // Moved to a monitor of another DPI, with no scale asked for: the window
+  // takes that DPI's scale where the system suggests, and the screen the
+  // program measures with it.
+  _wputenv(L"TIPSOGRAPH_SCALE=");
+  RECT suggested = {30, 40, 300, 400};
+  SendMessageW(device, WM_DPICHANGED, MAKEWPARAM(48, 48), reinterpret_cast<LPARAM>(&suggested));
+  GetWindowRect(device, &frame);
+  client = ClientOf(device);
+  Check(frame.left == 30 && frame.top == 40, "the window is not where the system suggests");
+  Check(client.right == 240 && client.bottom == 320, "at 48 DPI the client area is not 240x320");
+  Check(GetSystemMetrics(SM_CXSCREEN) == 240, "the screen is not the window's at 48 DPI");
+  SendMessageW(device, WM_DPICHANGED, MAKEWPARAM(96, 96), reinterpret_cast<LPARAM>(&suggested));
+  client = ClientOf(device);
+  Check(client.right == 480 && client.bottom == 640, "at 96 DPI the client area is not 480x640");
+
+  // The pointer over a window of a class that names no cursor is the arrow.
+  Check(reinterpret_cast<HCURSOR>(GetClassLongPtrW(device, GCLP_HCURSOR)) ==
+            LoadCursorW(nullptr, IDC_ARROW),
+        "the class cursor is not the arrow");
 
   // The handheld's event call.
   HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);

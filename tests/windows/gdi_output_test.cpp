@@ -1,7 +1,7 @@
 // The kit's display on GDI, in a window of its own: a flipped frame is
 // drawn at the window's whole scale and drawn again on WM_PAINT, an equal
 // frame invalidates nothing, window points map to the panel through the
-// letterbox, a DPI change keeps the client area's size, and closing gives
+// letterbox, a DPI change gives the panel the new scale, and closing gives
 // the window its own procedure back. Run under Wine in an X server of 24
 // bits, 1024x768. Prints one line per failed check; exit status 0 when all
 // hold.
@@ -114,14 +114,24 @@ int wmain() {
   SetWindowPos(window, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
                SWP_NOMOVE | SWP_NOZORDER);
 
-  // Another monitor's DPI: the window goes where the system suggests, its
-  // client area keeps its size.
+  // Another monitor's DPI: the window takes that DPI's scale where the
+  // system suggests (the desktop layer's answer, which the output passes
+  // on), and the panel fills it.
+  RECT work = {};
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  const int scale = tipsograph_win::ScaleForDpi(144, 0, work);
   RECT suggested = {100, 60, 400, 300};
   SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested));
+  Pump();
   GetWindowRect(window, &frame);
   GetClientRect(window, &client);
   Check(frame.left == 100 && frame.top == 60, "the window is not where the system suggests");
-  Check(client.right == 480 && client.bottom == 640, "a DPI change changed the client area");
+  Check(client.right == 240 * scale && client.bottom == 320 * scale,
+        "the client area is not the panel at the new DPI's scale");
+  InvalidateRect(window, nullptr, FALSE);
+  Pump();
+  Check(Pixel565(window, 240 * scale - 1, 320 * scale - 1) == 0x07E0,
+        "the panel does not fill the client area at the new scale");
 
   Check(display.CloseDisplay() == S_OK, "CloseDisplay failed");
   Check(GetWindowLongPtrW(window, GWLP_WNDPROC) == ownProcedure,

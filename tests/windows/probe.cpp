@@ -18,6 +18,11 @@
 //                  GIF with these sizes in bytes, and a manifest that makes
 //                  it per-monitor DPI aware
 //   shortcut LNK   prints the program a shortcut starts
+//   count          prints how many Tipsograph windows there are
+//   minimized      the one Tipsograph window is minimised
+//   denywrite      the user may read the program's key but not write it
+//   box            waits for the message box that tells of a failed save,
+//                  prints its text and answers OK
 //   endsession X,Y...
 //                  taps the panel points in order (sent, so each is handled
 //                  before the next message), then ends the user's session
@@ -185,6 +190,66 @@ int EndSession(HWND window, wchar_t** points, int count) {
   return agreed ? 0 : Fail("the program would not let the session end");
 }
 
+// The key's access: reading for everyone, nothing else for anyone.
+int DenyWrite() {
+  HKEY key = nullptr;
+  if (RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Morvel\\Tipsograph", 0, nullptr, 0,
+                      KEY_ALL_ACCESS, nullptr, &key, nullptr) != ERROR_SUCCESS) {
+    return Fail("cannot open the key");
+  }
+  SID_IDENTIFIER_AUTHORITY world = SECURITY_WORLD_SID_AUTHORITY;
+  PSID everyone = nullptr;
+  AllocateAndInitializeSid(&world, 1, SECURITY_WORLD_RID, 0, 0, 0, 0, 0, 0, 0, &everyone);
+  alignas(DWORD) BYTE aclBytes[256];
+  ACL* acl = reinterpret_cast<ACL*>(aclBytes);
+  SECURITY_DESCRIPTOR descriptor;
+  const bool set = everyone != nullptr && InitializeAcl(acl, sizeof aclBytes, ACL_REVISION) &&
+                   AddAccessAllowedAce(acl, ACL_REVISION, KEY_READ, everyone) &&
+                   InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION) &&
+                   SetSecurityDescriptorDacl(&descriptor, TRUE, acl, FALSE) &&
+                   RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, &descriptor) == ERROR_SUCCESS;
+  RegCloseKey(key);
+  if (everyone != nullptr) FreeSid(everyone);
+  if (!set) return Fail("cannot set the key's access");
+  // The check that the program will meet: its key cannot be opened to set.
+  const LONG opened = RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Morvel\\Tipsograph", 0,
+                                    KEY_QUERY_VALUE | KEY_SET_VALUE, &key);
+  if (opened == ERROR_SUCCESS) {
+    RegCloseKey(key);
+    return Fail("the key can still be opened to set values");
+  }
+  std::printf("opening the key to write: error %ld\n", opened);
+  return 0;
+}
+
+BOOL CALLBACK CollectBox(HWND window, LPARAM found) {
+  wchar_t name[64] = {};
+  wchar_t title[64] = {};
+  GetClassNameW(window, name, 64);
+  GetWindowTextW(window, title, 64);
+  if (std::wcscmp(name, L"#32770") == 0 && std::wcscmp(title, kTitle) == 0) {
+    *reinterpret_cast<HWND*>(found) = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// Only a hang takes the minute this waits for the box.
+int Box() {
+  HWND box = nullptr;
+  for (int i = 0; i < 600 && box == nullptr; ++i) {
+    EnumWindows(CollectBox, reinterpret_cast<LPARAM>(&box));
+    if (box == nullptr) Sleep(100);
+  }
+  if (box == nullptr) return Fail("no message box");
+  wchar_t text[1024] = {};
+  GetDlgItemTextW(box, 0xFFFF, text, 1024);
+  std::printf("%ls\n", text);
+  PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+               reinterpret_cast<LPARAM>(GetDlgItem(box, IDOK)));
+  return std::wcsstr(text, L"could not save") != nullptr ? 0 : Fail("the box says another thing");
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -192,6 +257,12 @@ int wmain(int argc, wchar_t** argv) {
   const std::wstring command = argv[1];
   if (command == L"resources" && argc == 6) return Resources(argv[2], argv + 3);
   if (command == L"shortcut" && argc == 3) return Shortcut(argv[2]);
+  if (command == L"denywrite") return DenyWrite();
+  if (command == L"box") return Box();
+  if (command == L"count") {
+    std::printf("%zu\n", TipsographWindows().size());
+    return 0;
+  }
   std::vector<HWND> windows = TipsographWindows();
   if (windows.empty()) return Fail("no Tipsograph window");
   HWND window = windows.front();
@@ -201,6 +272,9 @@ int wmain(int argc, wchar_t** argv) {
     ShowWindow(window, SW_MINIMIZE);
     Pump(300);
     return IsIconic(window) ? 0 : Fail("not minimised");
+  }
+  if (command == L"minimized") {
+    return windows.size() == 1 && IsIconic(window) ? 0 : Fail("not one minimised window");
   }
   if (command == L"front") {
     std::printf("%zu window(s), %s, %s\n", windows.size(), IsIconic(window) ? "minimised" : "shown",

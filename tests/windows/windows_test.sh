@@ -25,6 +25,21 @@
 #             the registry holds every tap, the last among them;
 #   load-*    hand-edited registry values load as on Linux: the same frame,
 #             and the same values stored again at the end;
+#   instance  two starts 0, 10, 30 and 50 ms apart, 20 times each: one
+#             window every time, and the later start ends;
+#   dpi       at 192 DPI the window is the panel at 4x (or the largest
+#             whole scale that fits), its frames the headless ones at that
+#             scale;
+#   minimized `start /min`: the window is minimised; restored by a second
+#             start, it shows its frame (the class cursor, the arrow, is
+#             checked in "calls": Wine gives no process another's cursor);
+#   numbers-* weight, sex and nbmoment stored as REG_DWORD or REG_QWORD: the
+#             frame is the one of those numbers as text, and after a run
+#             without changes every value is as the user stored it;
+#   overlong  a drink's value longer than the program reads: it counts as an
+#             empty drink, the drinks after it are loaded;
+#   readonly  a key the user may not write: the save's failure is told in a
+#             message box, the values stay;
 #   resources the executable holds the icon, the images and the DPI manifest;
 #   imports   the executable imports Windows system DLLs only;
 #   zip, installer  the package: the zip's files; the installer, silent,
@@ -32,6 +47,7 @@
 #             runs, and its uninstaller removes all but the user's values.
 #
 #   windows_test.sh BUILD_WIN SCREENSHOT      (exit 77: a tool is missing)
+# WINDOWS_TEST_CASES="name ..." runs those cases only.
 # BUILD_WIN holds the program, the tests' programs and the package
 # (make windows-package).
 set -u
@@ -91,11 +107,12 @@ case_end() {
   wait 2> /dev/null
 }
 
+# $2: the X screen, 1024x768x24 unless given.
 case_start() {
   case_dir=$work/$1
   mkdir -p "$case_dir"
   trap case_end EXIT
-  xvfb_start "$case_dir" 1024x768x24 2> "$case_dir/xvfb-start.log" ||
+  xvfb_start "$case_dir" "${2:-1024x768x24}" 2> "$case_dir/xvfb-start.log" ||
     fail "Xvfb did not start: $(cat "$case_dir/xvfb-start.log")"
   cp -a "$work/template" "$case_dir/prefix"
   export WINEPREFIX=$case_dir/prefix
@@ -390,6 +407,181 @@ many_entries() {
   for i in $(seq 0 16); do echo "\"data_$i\"=\"$((600 + 15 * i))/$((10 + i))/$((i % 2))\""; done
 }
 
+# Two starts 0, 10, 30 and 50 ms apart, 20 times each: each time one
+# window, the later start ends with status 0, and the one left closes the
+# normal way.
+case_instance() {
+  case_start instance
+  local delay trial a b status windows
+  for delay in 0 0.01 0.03 0.05; do
+    for trial in $(seq 20); do
+      "$wine" "$win/tipsograph.exe" > "$case_dir/a.log" 2>&1 &
+      a=$!
+      sleep "$delay"
+      "$wine" "$win/tipsograph.exe" > "$case_dir/b.log" 2>&1 &
+      b=$!
+      # Until one of them has ended, or there are two windows; only a hang
+      # takes a minute.
+      windows=0
+      for _ in $(seq 1200); do
+        kill -0 "$a" 2> /dev/null && kill -0 "$b" 2> /dev/null || break
+        windows=$(xdotool search --name '^Tipsograph$' 2> /dev/null | wc -l)
+        [ "$windows" -ge 2 ] && break
+        sleep 0.05
+      done
+      [ "$windows" -ge 2 ] && fail "two windows for starts $delay s apart (trial $trial)"
+      if kill -0 "$a" 2> /dev/null; then
+        wait "$b"
+        status=$?
+        app_pid=$a
+      else
+        wait "$a"
+        status=$?
+        app_pid=$b
+      fi
+      [ "$status" = 0 ] || fail "the later start ended with $status ($delay s, trial $trial)"
+      kill -0 "$app_pid" 2> /dev/null || fail "no copy runs ($delay s, trial $trial)"
+      wid=""
+      for _ in $(seq 1200); do
+        wid=$(xdotool search --onlyvisible --name '^Tipsograph$' 2> /dev/null | head -n 1)
+        [ -n "$wid" ] && break
+        sleep 0.05
+      done
+      [ -n "$wid" ] || fail "the copy that runs shows no window ($delay s, trial $trial)"
+      windows=$(xdotool search --name '^Tipsograph$' 2> /dev/null | wc -l)
+      [ "$windows" = 1 ] || fail "$windows windows ($delay s, trial $trial)"
+      xdotool key --window "$wid" alt+F4 2> /dev/null
+      ended "Alt+F4 ($delay s, trial $trial)"
+    done
+    echo "starts $delay s apart: one window in 20 trials"
+  done
+}
+
+# At 192 DPI, on a screen where 4x fits.
+case_dpi() {
+  case_start dpi 1600x1440x24
+  "$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 192 /f \
+    > /dev/null 2>&1 || fail "cannot set the DPI"
+  "$wineserver" -w
+  headless "$case_dir/linux0.png" 4
+  headless "$case_dir/linux1.png" 4 "$add" "$time_up"
+  launch ""
+  scale=4
+  probe desktop 4
+  expect_frame "the first frame at 192 DPI" "$case_dir/linux0.png"
+  tap "$add" "$time_up"
+  expect_frame "after taps at 192 DPI" "$case_dir/linux1.png"
+  probe close
+  ended "the window's close command"
+}
+
+# Started minimised from the command line, as a shortcut set to start
+# minimised does.
+case_minimized() {
+  case_start minimized
+  headless "$case_dir/linux0.png" 1
+  TIPSOGRAPH_SCALE=1 "$wine" start /wait /min /unix "$win/tipsograph.exe" \
+    > "$case_dir/app.log" 2>&1 &
+  app_pid=$!
+  scale=1
+  for _ in $(seq 600); do
+    "$wine" "$win/windows_probe.exe" count > "$case_dir/count.out" 2>&1
+    [ "$(tr -d '\r' < "$case_dir/count.out")" = 1 ] && break
+    kill -0 "$app_pid" 2> /dev/null || fail "the program ended before its window appeared"
+    sleep 0.1
+  done
+  probe minimized
+  # A second start brings it back.
+  "$wine" "$win/tipsograph.exe" > "$case_dir/second.log" 2>&1 || fail "the second start failed"
+  probe front
+  wid=$(xdotool search --onlyvisible --name '^Tipsograph$' 2> /dev/null | head -n 1)
+  [ -n "$wid" ] || fail "the restored window is not shown"
+  expect_frame "the restored window" "$case_dir/linux0.png"
+  probe close
+  ended "the window's close command"
+}
+
+# Wine's registry as the program's key holds it, one line per value in the
+# export format (numbers as dword: or hex(b):), sorted.
+wine_export() {
+  "$wine" reg export 'HKCU\Software\Morvel\Tipsograph' "$case_dir/export.reg" /y > /dev/null 2>&1 ||
+    return 0
+  iconv -f UTF-16 -t UTF-8 "$case_dir/export.reg" | tr -d '\r' | grep '^"' | LC_ALL=C sort
+}
+
+# The person and the count stored as numbers of type $1 (REG_DWORD or
+# REG_QWORD), the drinks as texts: shown as the same numbers as text are
+# on Linux, and kept as the user stored them by a run without changes.
+case_numbers() {
+  local type=$1
+  case_start "numbers-$type"
+  local key='HKCU\Software\Morvel\Tipsograph' name value
+  for name in nbmoment:3 weight:60 sex:0; do
+    "$wine" reg add "$key" /v "${name%:*}" /t "$type" /d "${name#*:}" /f > /dev/null 2>&1 ||
+      fail "reg add ${name%:*} failed"
+  done
+  for value in data_0:615/20/1 data_1:700/12/0 data_2:730/30/1; do
+    "$wine" reg add "$key" /v "${value%:*}" /d "${value#*:}" /f > /dev/null 2>&1 ||
+      fail "reg add ${value%:*} failed"
+  done
+  local before
+  before=$(wine_export)
+  mkdir -p "$case_dir/config/tipsograph"
+  printf '%s\n' 'Windows Registry Editor Version 5.00' '' \
+    '[HKEY_CURRENT_USER\Software\Morvel\Tipsograph]' '"nbmoment"="3"' '"weight"="60"' \
+    '"sex"="0"' '"data_0"="615/20/1"' '"data_1"="700/12/0"' '"data_2"="730/30/1"' \
+    > "$case_dir/config/tipsograph/registry.reg"
+  CONFIG=$case_dir/config headless "$case_dir/linux.png" 1
+  launch 1
+  expect_frame "the log of numbers as $type" "$case_dir/linux.png"
+  tap "$close"
+  ended "the program's close button"
+  local after
+  after=$(wine_export)
+  [ "$after" = "$before" ] ||
+    fail "$(printf 'stored by the user:\n%s\nafter the run:\n%s' "$before" "$after")"
+}
+
+# data_1 longer than the 256 bytes the program reads: an empty drink on
+# Windows, as an empty value is on Linux, and the drink after it loaded.
+case_overlong() {
+  case_start overlong
+  local key='HKCU\Software\Morvel\Tipsograph' long
+  long=$(printf '700/12/0%0300d' 0)
+  "$wine" reg add "$key" /v nbmoment /d 3 /f > /dev/null 2>&1 &&
+    "$wine" reg add "$key" /v data_0 /d 615/20/1 /f > /dev/null 2>&1 &&
+    "$wine" reg add "$key" /v data_1 /d "$long" /f > /dev/null 2>&1 &&
+    "$wine" reg add "$key" /v data_2 /d 730/30/1 /f > /dev/null 2>&1 || fail "reg add failed"
+  mkdir -p "$case_dir/config/tipsograph"
+  printf '%s\n' 'Windows Registry Editor Version 5.00' '' \
+    '[HKEY_CURRENT_USER\Software\Morvel\Tipsograph]' '"nbmoment"="3"' '"data_0"="615/20/1"' \
+    '"data_1"=""' '"data_2"="730/30/1"' > "$case_dir/config/tipsograph/registry.reg"
+  CONFIG=$case_dir/config headless "$case_dir/linux.png" 1
+  launch 1
+  expect_frame "the log with an over-long drink" "$case_dir/linux.png"
+  tap "$close"
+  ended "the program's close button"
+  same_values "$case_dir/config/tipsograph/registry.reg"
+}
+
+# The user may read the key but not write it: the exit save fails, a box
+# says so, and the program ends once it is answered, the values as they were.
+case_readonly() {
+  case_start readonly
+  "$wine" reg add 'HKCU\Software\Morvel\Tipsograph' /v weight /d 82 /f > /dev/null 2>&1 ||
+    fail "reg add failed"
+  probe denywrite
+  local before
+  before=$(wine_export)
+  launch 1
+  tap "$weight_up"
+  tap "$close"
+  probe box
+  grep -q 'HKEY_CURRENT_USER' "$case_dir/probe.out" || fail "the box names no key"
+  ended "the box's OK"
+  [ "$(wine_export)" = "$before" ] || fail "the values changed"
+}
+
 # The icon, the images and the manifest, read from the executable.
 case_resources() {
   case_start resources
@@ -496,6 +688,7 @@ names=()
 run() {
   local name=$1
   shift
+  [ -n "${WINDOWS_TEST_CASES:-}" ] && [[ " $WINDOWS_TEST_CASES " != *" $name "* ]] && return
   names+=("$name")
   ("$@") > "$work/$name.out" 2>&1 &
   eval "pid_${name//-/_}=$!"
@@ -508,6 +701,13 @@ run kill case_kill
 run endsession case_endsession
 run taskkill case_taskkill
 run imports case_imports
+run instance case_instance
+run dpi case_dpi
+run minimized case_minimized
+run numbers-dword case_numbers REG_DWORD
+run numbers-qword case_numbers REG_QWORD
+run overlong case_overlong
+run readonly case_readonly
 run resources case_resources
 run zip case_zip
 run installer case_installer

@@ -3,7 +3,8 @@
 // window invalidated; the window's thread paints the kept frame, on every
 // WM_PAINT (a window uncovered or restored shows it again), placed as
 // panel_geometry.h places it (the largest whole scale the client area
-// holds, centred), the margins black. Stylus
+// holds, centred), the margins black; the window's size is the window's
+// own (a change of DPI included). Stylus
 // points come in client pixels and go back through the same geometry.
 #include "kit/display_output.h"
 
@@ -97,32 +98,6 @@ LRESULT CALLBACK PanelWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
     case WM_ERASEBKGND:
       // The paint covers the whole client area.
       return 1;
-    case WM_DPICHANGED: {
-      // The panel keeps its whole scale on the new monitor: the client area
-      // keeps its size in pixels, so they stay crisp, and the frame takes
-      // the new monitor's size around it, where the system suggests.
-      RECT client = {0, 0, 0, 0};
-      GetClientRect(window, &client);
-      RECT outer = client;
-      AdjustWindowRectExForDpi(&outer, DWORD(GetWindowLongW(window, GWL_STYLE)), FALSE,
-                               DWORD(GetWindowLongW(window, GWL_EXSTYLE)), HIWORD(wParam));
-      const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
-      SetWindowPos(window, nullptr, suggested->left, suggested->top, outer.right - outer.left,
-                   outer.bottom - outer.top, SWP_NOZORDER | SWP_NOACTIVATE);
-      // The frame the window really has may differ from the estimate: make
-      // up what the client area missed.
-      RECT now = {0, 0, 0, 0};
-      RECT frame = {0, 0, 0, 0};
-      GetClientRect(window, &now);
-      GetWindowRect(window, &frame);
-      const LONG missX = client.right - now.right;
-      const LONG missY = client.bottom - now.bottom;
-      if (missX != 0 || missY != 0) {
-        SetWindowPos(window, nullptr, 0, 0, frame.right - frame.left + missX,
-                     frame.bottom - frame.top + missY, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-      }
-      return 0;
-    }
     default:
       return CallWindowProcW(out.previous, window, message, wParam, lParam);
   }

@@ -22,15 +22,21 @@ constexpr size_t kScreenPixels = size_t(kScreenWidth) * kScreenHeight;
 constexpr int kDefaultScale = 2;
 constexpr int kMaxScale = 8;
 
-// TIPSOGRAPH_SCALE from the environment, 1 to kMaxScale; anything else
-// (unset, not a whole number, out of range) is the default.
-inline int RequestedScale() {
+// TIPSOGRAPH_SCALE from the environment, 1 to kMaxScale; 0 when it asks
+// for none (unset, not a whole number, out of range).
+inline int ScaleOverride() {
   const char* value = std::getenv("TIPSOGRAPH_SCALE");
-  if (value == nullptr) return kDefaultScale;
+  if (value == nullptr) return 0;
   char* end = nullptr;
   const long scale = std::strtol(value, &end, 10);
-  if (end == value || *end != 0 || scale < 1 || scale > kMaxScale) return kDefaultScale;
+  if (end == value || *end != 0 || scale < 1 || scale > kMaxScale) return 0;
   return int(scale);
+}
+
+// The scale TIPSOGRAPH_SCALE asks for, else the default.
+inline int RequestedScale() {
+  const int scale = ScaleOverride();
+  return scale != 0 ? scale : kDefaultScale;
 }
 
 // A rectangle in window pixels.
