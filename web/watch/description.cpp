@@ -119,6 +119,8 @@ std::string Describe() {
     json.Key("strengthTenths").Number(drink.strengthTenths).Key("grams").Number(QuickDrinkGrams(drink));
     json.Close('}');
   }
+  json.Close(']').Key("volumeUnits").Open('[');
+  for (const char* unit : kVolumeUnits) json.Text(unit);
   json.Close(']');
   json.Key("sex").Open('{').Key("man").Number(kMan).Key("woman").Number(kWoman).Close('}');
   json.Key("reset").Open('{').Key("sex").Number(kFirstStartLog.sex);

@@ -40,6 +40,10 @@ struct QuickDrink {
 inline constexpr QuickDrink kQuickDrinks[] = {
     {"beer", 330, 50}, {"wine", 150, 120}, {"spirit", 40, 400}};
 
+// The units another drink's volume may be typed in, as the report's rule
+// reads them.
+inline constexpr const char* kVolumeUnits[] = {"ml", "cl", "oz"};
+
 // The grams of pure alcohol in a quick drink, by the report's one rule.
 int32_t QuickDrinkGrams(const QuickDrink& drink);
 

@@ -32,6 +32,7 @@ window.tipsographPage = {
     page.state = 'running';
     if (page.newVersion) notify(words('new version'));
     makeButtons();
+    makeQuick();
     layout();
   },
   draw: function (heap) {
@@ -60,6 +61,8 @@ window.tipsographPage = {
     if (count < 1 || !program()) return;
     page.log = readLog(new Int32Array(heap.buffer, at + 4, count).slice());
     describe();
+    noteLog(page.log);
+    describeQuick();
     askToPersist(page.log.drinks.length);
   },
   box: function (title, text) {
@@ -141,6 +144,7 @@ function start() {
       print: function (text) { console.log(text); },
       printErr: function (text) { console.warn(text); },
       onStorage: storageReport,
+      keptLimit: keptLimit,
       onExit: function () {
         if (page.handedOver) {
           page.state = 'elsewhere';

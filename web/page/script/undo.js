@@ -25,6 +25,17 @@ function input(what, x, y) {
   }
 }
 
+// A request of the page's own controls waits behind held input as a tap
+// does, so that it reaches the log in its turn.
+function ask(kind, value, grams) {
+  if (held) {
+    held.push([null, kind, value, grams]);
+    page.holding = held.length;
+  } else {
+    request(kind, value, grams);
+  }
+}
+
 function removes(x, y) {
   var control = controlAt(x, y);
   if (!control || !page.log) return false;
@@ -84,7 +95,13 @@ function stylusDown(x, y) {
     held = null;
     page.holding = 0;
     if (settled) offerUndo({ store: store, panel: read(kPanelKey) });
-    inputs.forEach(function (i) { send(i[0], i[1], i[2]); });
+    inputs.forEach(function (i) {
+      if (i[0] === null) {
+        request(i[1], i[2], i[3]);
+      } else {
+        send(i[0], i[1], i[2]);
+      }
+    });
   })();
   return undefined;
 }
