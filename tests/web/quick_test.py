@@ -142,6 +142,7 @@ class QuickDrinkTest(PageControlsTest, unittest.TestCase):
         self.page.store(None)
         self.page.open()
         self.page.tap(*RESET)
+        self.assertEqual(self.drinks(), [])
         self.clock(2, 21, 30)
         self.press('beer')
         self.assertEqual(self.drinks(), [(1290, 13, 1)])
@@ -184,7 +185,9 @@ class QuickDrinkTest(PageControlsTest, unittest.TestCase):
         self.assertEqual(self.drinks(), [(735, 20, 1), (1200, 13, 1), (1200, 13, 1)])
         self.assertEqual(self.asked(), 1)
 
-        # Thirteen hours later a new evening: RESET, then the drink.
+        # Thirteen hours later a new evening: RESET, then the drink, which
+        # can be undone as the screen's RESET can.
+        before = self.drinks()
         self.clock(3, 9, 1)
         self.press('beer')
         self.answer('new')
@@ -193,11 +196,18 @@ class QuickDrinkTest(PageControlsTest, unittest.TestCase):
         self.assertFrame(self.page.settled_frame(),
                          self.headless.frame_for(registry_text(MAN, 70, [(541, 13, 1)])),
                          'a new evening')
+        self.assertEqual(self.page.js('return tipsograph.undoOffered;'), 1)
+        self.click('#undo button')
+        webpage.wait_for(lambda: self.page.js(
+            'return window.tipsograph && tipsograph.state === "running" && '
+            'tipsograph.log !== null && tipsograph.framesDrawn > 0;'), 'the program again')
+        self.assertEqual(self.drinks(), before)
 
     def test_another_drink_is_typed_as_a_volume_at_a_strength(self):
         self.page.store(None)
         self.page.open()
         self.page.tap(*RESET)
+        self.assertEqual(self.drinks(), [])
         self.clock(2, 20, 0)
         typed = [('50', 'cl', '4.5', None, '18 g', (1200, 18, 1)),
                  ('1.5', 'oz', '40', '20:45', '14 g', (1245, 14, 1))]

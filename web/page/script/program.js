@@ -86,6 +86,7 @@ box.addEventListener('cancel', function (event) { event.preventDefault(); });
 
 function ended(text) {
   page.state = 'ended';
+  closeAsks();
   canvas.hidden = true;
   controls.hidden = true;
   report.className = '';
@@ -148,6 +149,7 @@ function start() {
       onExit: function () {
         if (page.handedOver) {
           page.state = 'elsewhere';
+          closeAsks();
           canvas.hidden = true;
           controls.hidden = true;
           report.className = '';

@@ -137,7 +137,7 @@ function putDrink(newEvening, grams, moment) {
     var first = { timeMinutes: minute, grams: grams, withMeal: page.log.editWithMeal };
     remember({ first: drinkKey(first), at: moment.getTime() });
   }
-  if (newEvening) ask(requests['new evening'], 0, 0);
+  if (newEvening) ask(requests['new evening'], 0, 0, true);
   ask(requests.drink, minute, grams);
 }
 
@@ -291,3 +291,10 @@ personBox.querySelector('form').addEventListener('change', function (event) {
     ask(requests.limit, Number(target.value), 0);
   }
 });
+
+// A program that ends takes the question and the boxes with it.
+function closeAsks() {
+  [otherBox, personBox, eveningBox].forEach(function (box) {
+    if (box.open) box.close();
+  });
+}
