@@ -52,8 +52,10 @@ function nearestMoment(minute, now) {
   return at;
 }
 
+// A list's first drink as the page knows it again: its minute and grams
+// (a new evening's RESET sets the meal square the drink then takes).
 function drinkKey(drink) {
-  return drink.timeMinutes + '/' + drink.grams + '/' + drink.withMeal;
+  return drink.timeMinutes + '/' + drink.grams;
 }
 
 // Where the log on the screen began, {first, at}, or null when not known.
@@ -105,7 +107,8 @@ function logDrink(grams, moment) {
   var first = log.drinks[0];
   var reset = page.program.reset;
   var example = page.program.firstStart.drink;
-  var began = drinkKey(first) === example.join('/') ? 'evening example' :
+  var isExample = [first.timeMinutes, first.grams, first.withMeal].join('/') === example.join('/');
+  var began = isExample ? 'evening example' :
       evening ? 'evening began' : 'evening unknown';
   eveningBox.querySelector('p').textContent = words(began, {
     time: clock(((first.timeMinutes % kMinutesPerDay) + kMinutesPerDay) % kMinutesPerDay),
@@ -132,10 +135,8 @@ function putDrink(newEvening, grams, moment) {
   var requests = page.program.requests;
   var minute = clockMinute(moment);
   if (newEvening || page.log.drinks.length === 0) {
-    // The list's first drink is at the clock's minute, with the meal
-    // square's state, as the program appends it.
-    var first = { timeMinutes: minute, grams: grams, withMeal: page.log.editWithMeal };
-    remember({ first: drinkKey(first), at: moment.getTime() });
+    // The list's first drink is at the clock's minute.
+    remember({ first: drinkKey({ timeMinutes: minute, grams: grams }), at: moment.getTime() });
   }
   if (newEvening) ask(requests['new evening'], 0, 0, true);
   ask(requests.drink, minute, grams);
@@ -165,10 +166,10 @@ function makeQuick() {
   var limits = page.program.limits;
   var choice = personBox.querySelector('[name=limit]');
   for (var limit = limits.limit[0]; limit <= limits.limit[1]; limit += limits.limitStep) {
-    var option = document.createElement('option');
-    option.value = String(limit);
-    option.textContent = words('limit choice', { limit: (limit / 1000).toFixed(1) });
-    choice.appendChild(option);
+    var offered = document.createElement('option');
+    offered.value = String(limit);
+    offered.textContent = words('limit choice', { limit: (limit / 1000).toFixed(1) });
+    choice.appendChild(offered);
   }
   var weight = personBox.querySelector('[name=weight]');
   weight.min = String(limits.typedWeightKg[0]);
