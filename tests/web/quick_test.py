@@ -284,6 +284,30 @@ class QuickDrinkTest(PageControlsTest, unittest.TestCase):
         self.assertEqual(self.drinks(), want)
 
 
+    def test_every_control_of_the_page_is_a_fingers_size(self):
+        self.page.store(None)
+        self.page.open()
+        sizes = ('return Array.from(document.querySelectorAll(arguments[0])).filter(function (e) {'
+                 '  return e.getClientRects().length > 0; }).map(function (e) {'
+                 '  var r = e.getBoundingClientRect();'
+                 '  return [e.textContent || e.name || e.tagName, r.width, r.height]; });')
+        for width, height in ((360, 640), (844, 390), (320, 480)):
+            with self.subTest(viewport=(width, height)):
+                self.page.viewport(width, height)
+                self.page.laid_out(width, height)
+                found = self.page.js(sizes, '#quick button')
+                self.assertEqual(len(found), 5)
+                for box in ('other', 'person'):
+                    self.click(f'#quick button:{"last-child" if box == "person" else "nth-child(4)"}')
+                    shown = self.page.js(sizes, f'#{box} input:not([type=radio]), #{box} select, '
+                                                f'#{box} button, #{box} label')
+                    self.assertGreaterEqual(len(shown), 6, f'the {box} box open')
+                    found += shown
+                    self.page.js('document.getElementById(arguments[0]).close();', box)
+                for name, w, h in found:
+                    self.assertGreaterEqual(min(w, h), 44, f'{name!r} is {w}x{h} CSS px')
+
+
 class PersonAndLimitTest(PageControlsTest, unittest.TestCase):
     def open_person(self):
         self.click('#quick button:last-child')
