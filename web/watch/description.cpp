@@ -112,11 +112,14 @@ std::string Describe() {
   json.Key("drink").Open('[').Number(firstDrink.timeMinutes).Number(firstDrink.grams);
   json.Number(firstDrink.withMeal).Close(']').Close('}');
   json.Key("requests").Open('{');
-  for (const NamedRequest& request : kNamedRequests) json.Key(request.name).Number(int32_t(request.kind));
+  for (const NamedRequest& request : kNamedRequests) {
+    json.Key(request.name).Number(int32_t(request.kind));
+  }
   json.Close('}').Key("quickDrinks").Open('[');
   for (const QuickDrink& drink : kQuickDrinks) {
     json.Open('{').Key("name").Text(drink.name).Key("ml").Number(drink.millilitres);
-    json.Key("strengthTenths").Number(drink.strengthTenths).Key("grams").Number(QuickDrinkGrams(drink));
+    json.Key("strengthTenths").Number(drink.strengthTenths);
+    json.Key("grams").Number(QuickDrinkGrams(drink));
     json.Close('}');
   }
   json.Close(']').Key("volumeUnits").Open('[');
