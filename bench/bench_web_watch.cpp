@@ -22,6 +22,12 @@ void KeepPanel(int32_t, int32_t, int32_t) {}
 bool KeptPanel(int32_t*, int32_t*, int32_t*) {
   return false;
 }
+bool TakePageRequest(PageRequest*) {
+  return false;
+}
+bool KeptLimit(int32_t*) {
+  return false;
+}
 }  // namespace platform::web
 
 namespace {

@@ -87,10 +87,7 @@ HRESULT CTipsographApp::OnStylusDown(LONG x, LONG y) {
 
   if (Hit(resetButton, x, y)) ResetDrinkLog(this);
 
-  if (Hit(addButton, x, y) && drinkCount < kMaxDrinks) {
-    // The entry first, then the count that makes it part of the list.
-    drinks[drinkCount] = {editTime, editGrams, editWithMeal};
-    drinkCount += 1;
+  if (Hit(addButton, x, y) && AppendDrink(this, {editTime, editGrams, editWithMeal})) {
     // No wrap at midnight: the next drink of the evening stays after this
     // one. A loaded time at the top of the range stays there.
     editTime = Clamp(int64_t(editTime) + kTimeStep, INT32_MIN, INT32_MAX);

@@ -64,6 +64,13 @@ void WriteInt(const char* name, int32_t value) {
 
 }  // namespace
 
+bool AppendDrink(DrinkLog* log, const DrinkEntry& drink) {
+  if (log->drinkCount < 0 || log->drinkCount >= kMaxDrinks) return false;
+  log->drinks[log->drinkCount] = drink;
+  log->drinkCount += 1;
+  return true;
+}
+
 void ResetDrinkLog(DrinkLog* log) {
   log->drinkCount = 0;
   log->sex = kFirstStartLog.sex;
@@ -149,6 +156,7 @@ void CTipsographApp::SaveLog() {
 void CTipsographApp::SnapshotLog() {
   {
     std::lock_guard<std::mutex> hold(logLock);
+    TakeOutsideChanges(&Log());
     frameLog = Log();
   }
   // frameLog is the drawing thread's own: the taps need not wait for the

@@ -53,6 +53,11 @@ struct DrinkLog {
 constexpr DrinkLog kFirstStartLog = {
     {{735, 20, 1}}, 1, 1, 70, 500, 720, 10, 1};
 
+// Appends drink to the end of the list, as the add button does: the entry
+// first, then the count that makes it part of the list. A full list is
+// left as it is: false.
+bool AppendDrink(DrinkLog* log, const DrinkEntry& drink);
+
 // RESET: no drinks, the first start's person and the panel's first grams
 // and meal; the panel keeps its time.
 void ResetDrinkLog(DrinkLog* log);

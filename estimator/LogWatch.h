@@ -19,4 +19,10 @@ void StartWatching(DrinkLog* log);
 
 void WatchLog(const DrinkLog& log);
 
+// Changes asked of the live log from beside the screen (the web page's own
+// controls), made as a frame takes its copy, under the log's lock, so that
+// the frame and the watcher see them with the taps before them. The
+// program's own watcher has none.
+void TakeOutsideChanges(DrinkLog* live);
+
 #endif

@@ -10,3 +10,5 @@ void StartWatching(DrinkLog* log) {
 void WatchLog(const DrinkLog& log) {
   KeepLog(log);
 }
+
+void TakeOutsideChanges(DrinkLog* /*live*/) {}

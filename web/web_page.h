@@ -29,6 +29,33 @@ void KeepPanel(int32_t timeMinutes, int32_t grams, int32_t withMeal);
 // off the page's thread, which it waits for.
 bool KeptPanel(int32_t* timeMinutes, int32_t* grams, int32_t* withMeal);
 
+// What the page's own controls beside the screen ask of the log.
+enum class PageRequestKind : int32_t {
+  kDrink = 0,       // a drink of `grams` at the clock's minute `value` (0 to 1439)
+  kNewEvening = 1,  // RESET
+  kSex = 2,         // the person's sex: `value`
+  kWeight = 3,      // the person's weight: `value` kg
+  kLimit = 4,       // the limit: `value` mg/L
+};
+
+struct PageRequest {
+  PageRequestKind kind;
+  int32_t value;
+  int32_t grams;
+};
+
+// The page's oldest request not yet taken, once the screen's input that
+// the page sent before it has been handled, so that requests and taps
+// reach the log in the order the page made them: false when none is due.
+// Called as a frame takes its copy of the log, with the log's lock held;
+// it never waits for the page.
+bool TakePageRequest(PageRequest* request);
+
+// The limit in mg/L that the page keeps for the next start: false when it
+// keeps none. Called as the program starts, off the page's thread, which
+// it waits for.
+bool KeptLimit(int32_t* limit);
+
 }  // namespace platform::web
 
 #endif

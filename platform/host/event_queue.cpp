@@ -86,4 +86,9 @@ uint32_t EventQueue::Taken() const {
   return taken_;
 }
 
+uint32_t EventQueue::Pushed() const {
+  std::lock_guard lock(mutex_);
+  return pushed_;
+}
+
 }  // namespace platform::host

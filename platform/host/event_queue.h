@@ -43,6 +43,8 @@ class EventQueue {
 
   // The events Poll has taken so far.
   uint32_t Taken() const;
+  // The events queued so far.
+  uint32_t Pushed() const;
 
   // Any thread: blocks until the host thread has taken every event queued
   // before the call and has gone back to waiting for more, which it does

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstring>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <string>
@@ -25,6 +26,7 @@
 #include "settings/Settings.h"
 #include "support/temp_config.h"
 #include "watch/description.h"
+#include "watch/page_requests.h"
 
 namespace {
 
@@ -37,6 +39,9 @@ struct Panel {
 std::vector<Panel> g_panels;  // what the page was given to keep
 bool g_havePanel = false;     // what it gives back
 Panel g_panel{};
+std::deque<platform::web::PageRequest> g_requests;  // the page's, not yet taken
+bool g_haveLimit = false;  // the limit the page kept
+int32_t g_limit = 0;
 
 }  // namespace
 
@@ -57,6 +62,17 @@ bool KeptPanel(int32_t* time, int32_t* grams, int32_t* meal) {
   *meal = g_panel.meal;
   return true;
 }
+bool TakePageRequest(PageRequest* request) {
+  if (g_requests.empty()) return false;
+  *request = g_requests.front();
+  g_requests.pop_front();
+  return true;
+}
+bool KeptLimit(int32_t* limit) {
+  if (!g_haveLimit) return false;
+  *limit = g_limit;
+  return true;
+}
 }  // namespace platform::web
 
 namespace {
@@ -67,6 +83,8 @@ class WebWatchTest : public ::testing::Test {
   // saves what changed into this test's own store.
   void SetUp() override {
     g_havePanel = false;
+    g_haveLimit = false;
+    g_requests.clear();
     DrinkLog unlike = testsupport::LogOf(0, -12345, {});
     StartWatching(&unlike);
     WatchLog(unlike);
@@ -328,6 +346,118 @@ TEST_F(WebWatchTest, TheKeptPanelIsGivenBackAtStart) {
   // The panel given back is the one kept: the first frame keeps nothing.
   app->SnapshotLog();
   EXPECT_TRUE(g_panels.empty());
+}
+
+// Each request of the page's own controls changes the log as the screen's
+// controls would, and one the controls would not take changes nothing.
+TEST_F(WebWatchTest, ThePagesRequestsChangeTheLogAsTheControlsWould) {
+  using Kind = platform::web::PageRequestKind;
+  const DrinkLog evening = testsupport::LogOf(0, 60, {{1380, 20, 0}, {1410, 13, 1}});
+  DrinkLog full = evening;
+  for (int i = 0; i < kMaxDrinks; ++i) full.drinks[i] = {1200 + i, 10, 0};
+  full.drinkCount = kMaxDrinks;
+  DrinkLog empty = evening;
+  empty.drinkCount = 0;
+  DrinkLog pastMidnight = evening;
+  pastMidnight.drinks[0].timeMinutes = 1500;  // the first drink at 01:00 the next day
+  struct Case {
+    const char* what;
+    DrinkLog log;
+    platform::web::PageRequest request;
+    void (*change)(DrinkLog*);  // what the request does to the log
+  };
+  const Case cases[] = {
+      {"a drink on an empty list: at the clock's minute", empty, {Kind::kDrink, 1290, 13},
+       [](DrinkLog* l) { l->drinks[0] = {1290, 13, l->editWithMeal}; l->drinkCount = 1; }},
+      {"a drink before midnight, after the first", evening, {Kind::kDrink, 1430, 14},
+       [](DrinkLog* l) { l->drinks[2] = {1430, 14, l->editWithMeal}; l->drinkCount = 3; }},
+      {"a clock earlier than the first drink's: after midnight", evening, {Kind::kDrink, 60, 13},
+       [](DrinkLog* l) { l->drinks[2] = {1500, 13, l->editWithMeal}; l->drinkCount = 3; }},
+      {"the first drink's own minute", evening, {Kind::kDrink, 1380, 1},
+       [](DrinkLog* l) { l->drinks[2] = {1380, 1, l->editWithMeal}; l->drinkCount = 3; }},
+      {"a first drink past midnight", pastMidnight, {Kind::kDrink, 90, 13},
+       [](DrinkLog* l) { l->drinks[2] = {1530, 13, l->editWithMeal}; l->drinkCount = 3; }},
+      {"the most grams", evening, {Kind::kDrink, 1400, kMaxGrams},
+       [](DrinkLog* l) { l->drinks[2] = {1400, kMaxGrams, l->editWithMeal}; l->drinkCount = 3; }},
+      {"grams past the panel's", evening, {Kind::kDrink, 1400, kMaxGrams + 1}, nullptr},
+      {"negative grams", evening, {Kind::kDrink, 1400, -1}, nullptr},
+      {"a minute off the clock", evening, {Kind::kDrink, 1440, 13}, nullptr},
+      {"a drink on a full list", full, {Kind::kDrink, 1300, 13}, nullptr},
+      {"a new evening", evening, {Kind::kNewEvening, 0, 0}, ResetDrinkLog},
+      {"a man", evening, {Kind::kSex, kMan, 0}, [](DrinkLog* l) { l->sex = kMan; }},
+      {"no sex the controls set", evening, {Kind::kSex, 2, 0}, nullptr},
+      {"the least weight typed", evening, {Kind::kWeight, 1, 0},
+       [](DrinkLog* l) { l->weightKg = 1; }},
+      {"the most weight", evening, {Kind::kWeight, kMaxWeightKg, 0},
+       [](DrinkLog* l) { l->weightKg = kMaxWeightKg; }},
+      {"no weight", evening, {Kind::kWeight, 0, 0}, nullptr},
+      {"past the most weight", evening, {Kind::kWeight, kMaxWeightKg + 1, 0}, nullptr},
+      {"a limit of 0.8 g/L", evening, {Kind::kLimit, 800, 0}, [](DrinkLog* l) { l->limit = 800; }},
+      {"a limit of none", evening, {Kind::kLimit, 0, 0}, [](DrinkLog* l) { l->limit = 0; }},
+      {"a limit between tenths", evening, {Kind::kLimit, 250, 0}, nullptr},
+      {"a limit past 1.0 g/L", evening, {Kind::kLimit, 1100, 0}, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DrinkLog want = c.log;
+    if (c.change != nullptr) c.change(&want);
+    DrinkLog got = c.log;
+    ApplyPageRequest(&got, c.request);
+    EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0);
+  }
+}
+
+// The application takes the page's requests as a frame copies its log, in
+// the order the page made them: a new evening, then a drink, gives the
+// frame and the line one drink, with the panel as it was (no 15 minutes
+// on, as the add button gives).
+TEST_F(WebWatchTest, TheFrameTakesTheRequestsInOrder) {
+  auto app = testsupport::MakeApp();
+  app->SnapshotLog();
+  using Kind = platform::web::PageRequestKind;
+  g_requests = {{Kind::kNewEvening, 0, 0}, {Kind::kDrink, 1290, 13}, {Kind::kLimit, 200, 0}};
+  app->SnapshotLog();
+  EXPECT_TRUE(g_requests.empty());
+  DrinkLog want = kFirstStartLog;
+  ResetDrinkLog(&want);
+  want.drinks[0] = {1290, 13, kFirstStartLog.editWithMeal};
+  want.drinkCount = 1;
+  want.limit = 200;
+  EXPECT_EQ(std::memcmp(&app->frameLog, &want, sizeof want), 0);
+  EXPECT_EQ(app->editTime, kFirstStartLog.editTime);
+  EXPECT_EQ(g_shown.back(), ReportLine(ReportCurve(want)));
+  EXPECT_EQ(Stored().drinkCount, 1);
+}
+
+// The limit the page kept is the log's at start; one the page does not
+// offer is not.
+TEST_F(WebWatchTest, TheKeptLimitIsGivenBackAtStart) {
+  const struct {
+    int32_t kept;
+    int32_t limit;
+  } cases[] = {{800, 800}, {0, 0}, {850, kFirstStartLog.limit}, {-100, kFirstStartLog.limit}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kept);
+    g_haveLimit = true;
+    g_limit = c.kept;
+    EXPECT_EQ(testsupport::MakeApp()->limit, c.limit);
+  }
+}
+
+// The page's requests, limits and quick drinks are the program's: the
+// grams of a beer, a glass of wine and a spirit by the report's rule.
+TEST_F(WebWatchTest, TheDescriptionGivesTheRequestsAndTheQuickDrinks) {
+  const nlohmann::json description = nlohmann::json::parse(ProgramDescription());
+  EXPECT_EQ(description["requests"]["drink"], int(platform::web::PageRequestKind::kDrink));
+  EXPECT_EQ(description["requests"]["new evening"],
+            int(platform::web::PageRequestKind::kNewEvening));
+  EXPECT_EQ(description["requests"].size(), std::size(kNamedRequests));
+  EXPECT_EQ(description["limits"]["typedWeightKg"], (std::vector<int>{1, kMaxWeightKg}));
+  EXPECT_EQ(description["limits"]["limit"], (std::vector<int>{0, 1000}));
+  EXPECT_EQ(description["firstStart"]["limit"], 500);
+  std::map<std::string, int> grams;
+  for (const auto& drink : description["quickDrinks"]) grams[drink["name"]] = drink["grams"];
+  EXPECT_EQ(grams, (std::map<std::string, int>{{"beer", 13}, {"wine", 14}, {"spirit", 13}}));
 }
 
 }  // namespace

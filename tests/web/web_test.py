@@ -22,6 +22,7 @@ import unittest
 from selenium.webdriver.common.by import By
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import quick_test  # noqa: E402
 import webpage  # noqa: E402
 from webpage import Headless, Page, Server, frame_difference, log_of, registry_text  # noqa: E402
 
@@ -798,7 +799,10 @@ class PageMannersTest(SiteTest):
         self.assertIn('Next drink: 12:00, 10 g, with a meal', images[0][2])
         self.assertTrue(self.page.js('return document.getElementById("line")'
                                      '    .getAttribute("aria-live") === "polite";'))
-        names = [n[1] for n in nodes if n[0] == 'button' and n[1] != 'Close']
+        # The screen's buttons: the page's own controls beside it are not.
+        own = set(self.page.js('return Array.from(document.querySelectorAll("#quick button"))'
+                               '    .map(function (b) { return b.getAttribute("aria-label"); });'))
+        names = [n[1] for n in nodes if n[0] == 'button' and n[1] != 'Close' and n[1] not in own]
         self.assertEqual(len(names), 12 + 2 * 3, names)
         self.assertEqual(len(set(names)), len(names), names)
         self.assertIn('Delete the drink of 20:30, 30 g', names)
@@ -951,7 +955,9 @@ def main():
         return 2
     SITE, TOOL, REPORT = sys.argv[1], sys.argv[2], sys.argv[3]
     # Further arguments pick the tests whose names hold one of them.
-    tests = webpage.tests_of((WebTest, PageMannersTest, TouchTest, ErrorBoxTest), sys.argv[4:])
+    quick_test.configure(SITE, TOOL, REPORT)
+    tests = webpage.tests_of((WebTest, PageMannersTest, TouchTest, ErrorBoxTest) + quick_test.CASES,
+                             sys.argv[4:])
     return webpage.run_tests(tests, 'web')
 
 

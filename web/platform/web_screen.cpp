@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -31,9 +32,10 @@ enum Counter : int {
   kFramesShown = 1,    // frames that differed from the one before
   kFramesOffered = 2,  // every Present
   kFramesTaken = 3,    // the kFramesShown of the frame the page took last
+  kRequestsTaken = 4,  // the page's requests taken into the log
 };
 
-std::atomic<uint32_t> g_counters[4];
+std::atomic<uint32_t> g_counters[5];
 // Set once the process has run its exit handlers, the program's saves among
 // them; the closing page waits for it.
 std::atomic<int32_t> g_ended{0};
@@ -185,6 +187,8 @@ class WebScreen final : public DeviceScreen {
 
   // Input that comes while no window is open is dropped.
   void Input(const HostEvent& event) { queue_.Push(event); }
+  // The input queued so far.
+  uint32_t InputQueued() const { return queue_.Pushed(); }
 
   const uint8_t* TakeFrame() {
     std::lock_guard lock(mutex_);
@@ -300,9 +304,64 @@ LogNumbers& Numbers() {
   return *numbers;
 }
 
+// The page's requests, each with the count of input events queued before
+// it: a request is due once the host thread has handled them all (it
+// counts them as it goes back to its wait), so that it reaches the log
+// after the taps the page sent first.
+class PageRequests {
+ public:
+  // On the page's thread.
+  void Add(const web::PageRequest& request) {
+    std::lock_guard lock(mutex_);
+    queue_.push_back({request, Screen().InputQueued()});
+  }
+
+  bool Take(web::PageRequest* request) {
+    std::lock_guard lock(mutex_);
+    if (queue_.empty() || g_counters[kEventsHandled].load() < queue_.front().after) return false;
+    *request = queue_.front().request;
+    queue_.pop_front();
+    g_counters[kRequestsTaken].fetch_add(1);
+    return true;
+  }
+
+ private:
+  struct Queued {
+    web::PageRequest request;
+    uint32_t after;  // input events queued before it
+  };
+  std::mutex mutex_;
+  std::deque<Queued> queue_;
+};
+
+PageRequests& Requests() {
+  static PageRequests* requests = new PageRequests;  // outlives every thread
+  return *requests;
+}
+
 }  // namespace
 
 namespace web {
+bool TakePageRequest(PageRequest* request) {
+  return Requests().Take(request);
+}
+
+// The page's storage of the limit is the page's (Module.keptLimit).
+bool KeptLimit(int32_t* limit) {
+  int32_t values[2] = {0, 0};  // found, then the limit
+  MAIN_THREAD_EM_ASM(
+      {
+        var kept = Module['keptLimit'] ? Module['keptLimit']() : null;
+        if (kept === null || kept !== (kept | 0)) return;
+        HEAP32[($0 >> 2) + 1] = kept;
+        HEAP32[$0 >> 2] = 1;
+      },
+      values);
+  if (values[0] != 1) return false;
+  *limit = values[1];
+  return true;
+}
+
 void ShowLog(const int32_t* values, int count) {
   if (values != nullptr && count > 0) Numbers().Show(values, count);
 }
@@ -370,6 +429,14 @@ EMSCRIPTEN_KEEPALIVE const char* tipsograph_web_line() {
 // the watcher), valid until the next call.
 EMSCRIPTEN_KEEPALIVE const int32_t* tipsograph_web_log() {
   return platform::Numbers().Take();
+}
+
+// A request of the page's own controls (web_page.h): kind is a
+// platform::web::PageRequestKind as a number. Queued; it never waits.
+EMSCRIPTEN_KEEPALIVE void tipsograph_web_request(int kind, int value, int grams) {
+  using Kind = platform::web::PageRequestKind;
+  if (kind < int(Kind::kDrink) || kind > int(Kind::kLimit)) return;
+  platform::Requests().Add({Kind(kind), int32_t(value), int32_t(grams)});
 }
 
 EMSCRIPTEN_KEEPALIVE void tipsograph_web_box_closed() {

@@ -6,6 +6,7 @@
 #include "estimator/DrinkLog.h"
 #include "estimator/ScreenLayout.h"
 #include "log_numbers.h"
+#include "page_requests.h"
 
 namespace {
 
@@ -103,7 +104,27 @@ std::string Describe() {
 
   json.Key("limits").Open('{').Key("drinks").Number(kMaxDrinks);
   json.Key("grams").Range(kMinGrams, kMaxGrams).Key("weightKg").Range(kMinWeightKg, kMaxWeightKg);
+  json.Key("typedWeightKg").Range(kLeastTypedWeightKg, kMaxWeightKg);
+  json.Key("limit").Range(0, kMostLimit).Key("limitStep").Number(kLimitStep);
   json.Close('}');
+  const DrinkEntry& firstDrink = kFirstStartLog.drinks[0];
+  json.Key("firstStart").Open('{').Key("limit").Number(kFirstStartLog.limit);
+  json.Key("drink").Open('[').Number(firstDrink.timeMinutes).Number(firstDrink.grams);
+  json.Number(firstDrink.withMeal).Close(']').Close('}');
+  json.Key("requests").Open('{');
+  for (const NamedRequest& request : kNamedRequests) {
+    json.Key(request.name).Number(int32_t(request.kind));
+  }
+  json.Close('}').Key("quickDrinks").Open('[');
+  for (const QuickDrink& drink : kQuickDrinks) {
+    json.Open('{').Key("name").Text(drink.name).Key("ml").Number(drink.millilitres);
+    json.Key("strengthTenths").Number(drink.strengthTenths);
+    json.Key("grams").Number(QuickDrinkGrams(drink));
+    json.Close('}');
+  }
+  json.Close(']').Key("volumeUnits").Open('[');
+  for (const char* unit : kVolumeUnits) json.Text(unit);
+  json.Close(']');
   json.Key("sex").Open('{').Key("man").Number(kMan).Key("woman").Number(kWoman).Close('}');
   json.Key("reset").Open('{').Key("sex").Number(kFirstStartLog.sex);
   json.Key("weightKg").Number(kFirstStartLog.weightKg).Close('}');

@@ -4,9 +4,10 @@
 // and the sex into the settings store (whose lazy commit puts a burst of
 // changes into the browser's storage a moment after the last), and the
 // panel's next drink into the page's own storage, given back at the next
-// start. And the report's line under the screen, worked out again whenever
-// the log it reports on has changed. Most frames find the log as it was,
-// and cost a comparison of a few numbers.
+// start. The page's own controls change the log through requests taken as
+// a frame copies it. And the report's line under the screen, worked out
+// again whenever the log it reports on has changed. Most frames find the
+// log as it was, and cost a comparison of a few numbers.
 #include <web/web_page.h>
 
 #include <mutex>
@@ -17,6 +18,7 @@
 #include "estimator/LogWatch.h"
 #include "estimator/Report.h"
 #include "log_numbers.h"
+#include "page_requests.h"
 
 namespace {
 
@@ -55,6 +57,8 @@ void StartWatching(DrinkLog* log) {
     log->editGrams = grams;
     log->editWithMeal = meal;
   }
+  int32_t limit = 0;
+  if (platform::web::KeptLimit(&limit) && ValidLimit(limit)) log->limit = limit;
   KeepLogFrom(log);
   std::lock_guard<std::mutex> hold(g_lock);
   g_kept = true;
@@ -78,4 +82,9 @@ void WatchLog(const DrinkLog& log) {
   g_last = log;
   ShowNumbers(log);
   if (!sameReport || first) platform::web::ShowBesideScreen(ReportLine(ReportCurve(log)).c_str());
+}
+
+void TakeOutsideChanges(DrinkLog* live) {
+  platform::web::PageRequest request;
+  while (platform::web::TakePageRequest(&request)) ApplyPageRequest(live, request);
 }

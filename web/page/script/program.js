@@ -32,6 +32,7 @@ window.tipsographPage = {
     page.state = 'running';
     if (page.newVersion) notify(words('new version'));
     makeButtons();
+    makeQuick();
     layout();
   },
   draw: function (heap) {
@@ -60,6 +61,8 @@ window.tipsographPage = {
     if (count < 1 || !program()) return;
     page.log = readLog(new Int32Array(heap.buffer, at + 4, count).slice());
     describe();
+    noteLog(page.log);
+    describeQuick();
     askToPersist(page.log.drinks.length);
   },
   box: function (title, text) {
@@ -83,6 +86,7 @@ box.addEventListener('cancel', function (event) { event.preventDefault(); });
 
 function ended(text, label) {
   page.state = 'ended';
+  closeAsks();
   canvas.hidden = true;
   controls.hidden = true;
   report.className = '';
@@ -164,9 +168,11 @@ function start() {
       print: function (text) { console.log(text); },
       printErr: function (text) { console.warn(text); },
       onStorage: storageReport,
+      keptLimit: keptLimit,
       onExit: function () {
         if (page.handedOver) {
           page.state = 'elsewhere';
+          closeAsks();
           canvas.hidden = true;
           controls.hidden = true;
           report.className = '';

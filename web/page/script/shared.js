@@ -31,6 +31,8 @@ var page = window.tipsograph = {
   framesDrawn: 0,
   firstDrawn: 0,     // performance.now() of the first
   sent: 0,           // input events handed to the program
+  asked: 0,          // requests of the page's own controls handed to the program
+  eveningAsked: 0,   // times a drink asked whether a new evening begins
   lastSent: 0,       // performance.now() of the last
   lastDrawn: 0,      // performance.now() of the last frame put on the canvas
   storage: [],       // what the registry's storage did: [what, detail(, where)]
@@ -53,4 +55,13 @@ function send(what, x, y, key, repeat) {
   page.sent += 1;
   page.lastSent = performance.now();
   module._tipsograph_web_input(what, x | 0, y | 0, key | 0, repeat ? 1 : 0);
+}
+
+// A request of the page's own controls (quick.js): kind is one of the
+// program's requests, by the number its description gives.
+function request(kind, value, grams) {
+  if (page.state !== 'running') return;
+  page.asked += 1;
+  page.lastSent = performance.now();
+  module._tipsograph_web_request(kind, value | 0, grams | 0);
 }

@@ -1,5 +1,6 @@
 // Undo of a tap that removes drinks (a row's cross or pencil, RESET with
-// drinks in the list): before such a tap goes to the program, the stored
+// drinks in the list, and a new evening begun beside the screen): before
+// such a tap goes to the program, the stored
 // text and the panel's are taken, once the store holds the log on the
 // screen (the registry commits a moment after the last change; the tap
 // and what follows it wait for that, at most kUndoWait ms, and go without
@@ -22,6 +23,22 @@ function input(what, x, y) {
     page.holding = held.length;
   } else {
     send(what, x, y);
+  }
+}
+
+// A request of the page's own controls waits behind held input as a tap
+// does, so that it reaches the log in its turn; one that removes drinks
+// (a new evening on a list that holds some) is held for its undo as a
+// removing tap is.
+function ask(kind, value, grams, removing) {
+  var queued = [null, kind, value, grams];
+  if (held) {
+    held.push(queued);
+    page.holding = held.length;
+  } else if (removing && !blocked && page.log && page.log.drinks.length > 0) {
+    holdForUndo(queued);
+  } else {
+    request(kind, value, grams);
   }
 }
 
@@ -71,7 +88,14 @@ function holdsLog(text) {
 // wait for, and there is nothing to put back.
 function stylusDown(x, y) {
   if (held || blocked || !removes(x, y)) return input(kind.down, x, y);
-  held = [[kind.down, x, y]];
+  holdForUndo([kind.down, x, y]);
+  return undefined;
+}
+
+// Holds the input that removes drinks, and what follows it, until the store
+// holds the log on the screen; then offers to undo it.
+function holdForUndo(first) {
+  held = [first];
   page.holding = 1;
   var deadline = performance.now() + kUndoWait;
   (function attempt() {
@@ -86,9 +110,14 @@ function stylusDown(x, y) {
     held = null;
     page.holding = 0;
     if (settled) offerUndo({ store: store, panel: read(kPanelKey) });
-    inputs.forEach(function (i) { send(i[0], i[1], i[2]); });
+    inputs.forEach(function (i) {
+      if (i[0] === null) {
+        request(i[1], i[2], i[3]);
+      } else {
+        send(i[0], i[1], i[2]);
+      }
+    });
   })();
-  return undefined;
 }
 
 function offerUndo(kept) {
