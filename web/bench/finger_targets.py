@@ -2,10 +2,11 @@
 """How often a finger's first touch taps the control it aims at, on a
 phone's screen of 360x640 CSS pixels (device scale 3) in headless chromium
 with touch: for each control of the screen (a list of sixteen drinks, so
-that every row's are there), touches scattered around its middle with a
-standard deviation of --spread CSS pixels in each direction, the same
-seeded points for every control. Each touch goes down through the
-browser's touch input, the page is asked which control the magnified view
+that every row's are there; of the rows', the first of each column's),
+touches scattered around its middle with a standard deviation of --spread
+CSS pixels in each direction, the same seeded points for every control.
+Each touch goes down through the browser's touch input, the page is asked
+which control the magnified view
 marks (what a lift there taps), and the touch is cancelled, so that nothing
 is tapped. "On it" is the share that lands on the control itself, what a
 lift tapped when only the control under it counted.
@@ -64,7 +65,10 @@ def main():
         page.open()
         webpage.wait_for(lambda: page.js('return tipsograph.log !== null;'), 'the log')
         left, top, sx, sy = page.canvas_box()
-        controls = page.js('return tipsograph.program.controls;')
+        # Every row's controls are the same size and shape: the first row of
+        # each column stands for its column.
+        controls = [c for c in page.js('return tipsograph.program.controls;')
+                    if c.get('row', 0) % 8 == 0]
         print(f'first touch on the screen at {WIDTH}x{HEIGHT} CSS px (scale {SCALE}), '
               f'{sx:.2f} CSS px a panel pixel, {options.touches} touches a control '
               f'scattered {options.spread:g} CSS px:')
