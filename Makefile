@@ -172,6 +172,7 @@ bench-web: web
 	/usr/bin/python3 web/bench/measure.py build-web/site
 	/usr/bin/python3 web/bench/offline_start.py build-web/site
 	/usr/bin/python3 web/bench/large_store.py build-web/site
+	/usr/bin/python3 web/bench/finger_targets.py build-web/site
 
 # The desktop Windows form, build-win/tipsograph.exe: one static executable
 # cross-built by Debian's MinGW-w64, giflib from Debian's source package as

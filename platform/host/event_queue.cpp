@@ -33,8 +33,10 @@ void EventQueue::Push(const HostEvent& event) {
     if (!open_ && !keepWhileClosed_) return;
     events_.push_back(event);
     ++pushed_;
+    ++stirs_;
   }
   wake_.notify_all();
+  idle_.notify_all();
 }
 
 bool EventQueue::Poll(HostEvent* event) {
@@ -52,6 +54,7 @@ void EventQueue::Wait(DWORD timeoutMs) {
   if (timeoutMs != 0 && !ready()) {
     // The host thread waits only once it has no message left to handle.
     takenAtIdle_ = taken_;
+    settledStirs_ = stirs_;
     idle_.notify_all();
   }
   if (timeoutMs == INFINITE) {
@@ -66,8 +69,10 @@ void EventQueue::Wake() {
   {
     std::lock_guard lock(mutex_);
     woken_ = true;
+    ++stirs_;
   }
   wake_.notify_all();
+  idle_.notify_all();
 }
 
 bool EventQueue::WaitHandled(DWORD timeoutMs) {
@@ -79,6 +84,21 @@ bool EventQueue::WaitHandled(DWORD timeoutMs) {
     return true;
   }
   return idle_.wait_for(lock, std::chrono::milliseconds(timeoutMs), handled);
+}
+
+uint32_t EventQueue::Stirs(bool* settled) const {
+  std::lock_guard lock(mutex_);
+  *settled = settledStirs_ == stirs_;
+  return stirs_;
+}
+
+void EventQueue::WaitStirred(uint32_t since, DWORD timeoutMs, DWORD settleMs) {
+  std::unique_lock lock(mutex_);
+  if (!idle_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return stirs_ != since; })) {
+    return;
+  }
+  idle_.wait_for(lock, std::chrono::milliseconds(settleMs),
+                 [&] { return settledStirs_ == stirs_; });
 }
 
 uint32_t EventQueue::Taken() const {

@@ -41,10 +41,18 @@ class EventQueue {
   // Any thread: ends the current or next Wait at once.
   void Wake();
 
-  // The events Poll has taken so far.
+  // The events Poll has taken so far, and those pushed so far.
   uint32_t Taken() const;
-  // The events queued so far.
   uint32_t Pushed() const;
+
+  // Every Push and Wake stirs the host thread; it has settled once it is
+  // back in its wait with nothing queued after the last stir. Any thread:
+  // the stirs so far, and whether the host thread has settled since.
+  uint32_t Stirs(bool* settled) const;
+  // Any thread: blocks until a stir after `since` and then until the host
+  // thread has settled, at most settleMs more; or until timeoutMs pass with
+  // no stir.
+  void WaitStirred(uint32_t since, DWORD timeoutMs, DWORD settleMs);
 
   // Any thread: blocks until the host thread has taken every event queued
   // before the call and has gone back to waiting for more, which it does
@@ -55,11 +63,13 @@ class EventQueue {
  private:
   mutable std::mutex mutex_;
   std::condition_variable wake_;
-  std::condition_variable idle_;  // WaitHandled
+  std::condition_variable idle_;  // WaitHandled, WaitStirred
   std::deque<HostEvent> events_;
   uint32_t taken_ = 0;
   uint32_t pushed_ = 0;
   uint32_t takenAtIdle_ = 0;  // taken_ as the host thread last began to wait with nothing queued
+  uint32_t stirs_ = 0;
+  uint32_t settledStirs_ = ~0u;  // stirs_ as it last began to wait so; none yet
   HWND window_ = nullptr;
   bool keepWhileClosed_;
   bool open_ = false;

@@ -274,15 +274,19 @@ TEST_F(WebWatchTest, TheDescriptionNamesTheNumbersAndTheStoredValues) {
 }
 
 // Each control of the screen once, under a name of its own, with the
-// program's rectangle; the rows' controls name their row.
+// program's rectangle; the rows' controls name their row. Those that take
+// drinks away or end the program, and only those, are destructive: the
+// page helps a finger onto every other one.
 TEST_F(WebWatchTest, TheDescriptionListsEveryControlOnce) {
   const nlohmann::json controls = nlohmann::json::parse(ProgramDescription())["controls"];
   std::map<std::string, std::vector<LONG>> byName;
   for (const auto& control : controls) {
     byName[control["name"]] = control["rect"].get<std::vector<LONG>>();
+    const std::string name = control["name"];
+    const bool takesAway = control.contains("row") || name == "reset" || name == "close";
+    EXPECT_EQ(control["destructive"].get<bool>(), takesAway) << name;
     if (control.contains("row")) {
       const int row = control["row"];
-      const std::string name = control["name"];
       EXPECT_EQ(name.substr(name.find(' ') + 1), std::to_string(row));
     }
   }

@@ -24,8 +24,6 @@ MEAL = (222, 255)
 WEIGHT_DOWN = (108, 16)
 MALE = (7, 11)
 ROW_DELETE_0 = (5, 248)
-# The number of the web host's counter of the page's requests taken.
-REQUESTS_TAKEN = 4
 
 # The page's clock, set by the test: Date as the page's script sees it,
 # offset to the moment setClock was given (epoch ms). Installed before the
@@ -117,7 +115,7 @@ class PageControlsTest:
         self.page.wait_handled()
         webpage.wait_for(lambda: self.page.js(
             'return !tipsograph.holding && '
-            'Module._tipsograph_web_counter(arguments[0]) >= tipsograph.asked;', REQUESTS_TAKEN),
+            'Module._tipsograph_web_counter(arguments[0]) >= tipsograph.asked;', webpage.REQUESTS_TAKEN),
             'the program to take the page\'s requests')
 
     def drinks(self):

@@ -851,11 +851,32 @@ class TouchTest(SiteTest):
     def finger(self, kind, x=None, y=None):
         """A finger's start, move or end at the middle of panel pixel (x, y),
         which may lie off the screen."""
+        if kind == 'touchEnd':
+            self.touch(kind)
+        else:
+            self.touch(kind, x + 0.5, y + 0.5)
+
+    def touch(self, kind, x=None, y=None):
+        """A finger's start, move or end at (x, y) in panel pixels, not
+        rounded."""
         left, top, sx, sy = self.box
-        points = [] if kind == 'touchEnd' else [
-            {'x': left + (x + 0.5) * sx, 'y': top + (y + 0.5) * sy}]
+        points = [] if x is None else [{'x': left + x * sx, 'y': top + y * sy}]
         self.page.driver.execute_cdp_cmd('Input.dispatchTouchEvent',
                                          {'type': kind, 'touchPoints': points})
+
+    def beside(self, rect, side, css):
+        """The point css CSS pixels beside the middle of a side of a control's
+        rectangle (left, top, right, bottom in panel pixels), in panel pixels."""
+        _, _, sx, sy = self.box
+        middle = ((rect[0] + rect[2]) / 2, (rect[1] + rect[3]) / 2)
+        return {'left': (rect[0] - css / sx, middle[1]), 'right': (rect[2] + css / sx, middle[1]),
+                'above': (middle[0], rect[1] - css / sy),
+                'below': (middle[0], rect[3] + css / sy)}[side]
+
+    def rect(self, name):
+        return self.page.js('var name = arguments[0];'
+                            'return tipsograph.program.controls.filter(function (c) {'
+                            '  return c.name === name; })[0].rect;', name)
 
     def loupe(self):
         return self.page.js('return tipsograph.loupe;')
@@ -887,6 +908,68 @@ class TouchTest(SiteTest):
         self.assertEqual(self.page.js('return [tipsograph.sent, tipsograph.fingerTaps];'),
                          [sent, 0])
         self.assertEqual(self.page.settled_frame(), before)
+
+    def test_a_lift_near_a_control_taps_it_unless_it_takes_drinks_away(self):
+        # One drink, so that its row's cross and pencil are there.
+        self.finger('touchStart', *ADD)
+        self.finger('touchEnd')
+        self.page.wait_handled()
+        taps = [ADD]
+        # A lift beside a control, on none, marked and tapped as the nearest
+        # control; beside a destructive one nothing is marked or tapped.
+        cases = [('weight down', 'right', 8, 'weight down', WEIGHT_DOWN),
+                 ('weight down', 'left', 8, 'weight down', WEIGHT_DOWN),
+                 ('time up', 'above', 8, 'time up', TIME_UP),
+                 ('add', 'left', 11, 'add', ADD),
+                 ('weight down', 'right', 13, None, None),
+                 ('delete 0', 'above', 4, None, None),
+                 ('edit 0', 'right', 4, None, None),
+                 ('reset', 'below', 6, None, None),
+                 ('close', 'below', 6, None, None)]
+        for aimed, side, css, want, tap in cases:
+            with self.subTest(aimed=aimed, side=side, css=css):
+                sent, taken = self.page.js('return [tipsograph.sent, tipsograph.fingerTaps];')
+                x, y = self.beside(self.rect(aimed), side, css)
+                self.touch('touchStart', x, y)
+                self.assertEqual(self.loupe()['control'], want)
+                self.finger('touchEnd')
+                self.page.wait_handled()
+                if tap is not None:
+                    taps.append(tap)
+                self.assertEqual(self.page.js('return [tipsograph.sent, tipsograph.fingerTaps];'),
+                                 [sent + 2, taken + 1] if want else [sent, taken])
+                self.assertEqual(self.page.settled_frame(), self.headless.frame_for(None, taps))
+
+    def test_a_finger_down_above_the_screen_slides_onto_it(self):
+        band = self.page.js('return document.getElementById("reach").getBoundingClientRect()'
+                            '    .height;')
+        _, top, _, sy = self.box
+        self.assertGreaterEqual(band, 8)
+        self.assertAlmostEqual(band, top, delta=0.5)
+        before = self.page.settled_frame()
+        # Down in the band, 4 CSS pixels above weight up's column: a lift
+        # there is off the screen and taps nothing, though weight up is near.
+        above = -4 / sy
+        sent = self.page.js('return tipsograph.sent;')
+        self.touch('touchStart', 108.5, above)
+        self.assertEqual(self.loupe()['off'], True)
+        self.assertIsNone(self.loupe()['control'])
+        self.finger('touchEnd')
+        self.assertIsNone(self.loupe())
+        self.assertEqual(self.page.js('return [tipsograph.sent, tipsograph.fingerTaps];'),
+                         [sent, 0])
+        self.assertEqual(self.page.settled_frame(), before)
+        # Down there again, slid onto the arrow and lifted: it taps it.
+        self.touch('touchStart', 108.5, above)
+        for k in range(1, 5):
+            self.touch('touchMove', 108.5, above + (6.5 - above) * k / 4)
+        webpage.wait_for(lambda: self.loupe()['control'] == 'weight up',
+                         'the view to mark weight up')
+        self.finger('touchEnd')
+        self.page.wait_handled()
+        self.assertEqual(self.page.js('return [tipsograph.sent, tipsograph.fingerTaps];'),
+                         [sent + 2, 1])
+        self.assertEqual(self.page.settled_frame(), self.headless.frame_for(None, [WEIGHT_UP]))
 
     def test_the_magnified_view_shows_the_pixels_under_the_finger(self):
         for x, y in ((170, 309), (7, 11), (60, 150), (1, 318), (238, 2)):

@@ -45,7 +45,7 @@ PANEL_KEY = 'tipsograph/panel'
 FIRST_PANEL = '720/10/1'
 
 # The numbers of the web host's counters (web_screen.cpp).
-HANDLED, SHOWN, OFFERED, TAKEN = 0, 1, 2, 3
+HANDLED, SHOWN, OFFERED, TAKEN, REQUESTS_TAKEN, RESTING = 0, 1, 2, 3, 4, 5
 # A frame under way when input lands still shows the old state; this many
 # frames after it show the new one (as the screenshot tool waits).
 FRAMES_AFTER_INPUT = 3
@@ -388,21 +388,24 @@ class Page:
 
     def settled_frame(self):
         """The canvas as RGB bytes, once the program has offered a few frames
-        since now and the page has drawn the last one that changed."""
+        since now, or rests on a still screen that nothing has stirred since
+        it began to rest (it rests only on a frame drawn after every input
+        was handled), and the page has drawn the last one that changed."""
         base = self.counter(OFFERED)
 
         def settled():
             return self.js(
                 'var M = window.Module;'
                 'if (tipsograph.state !== "running") return null;'
-                'if (M._tipsograph_web_counter(2) < arguments[0]) return null;'
+                'if (M._tipsograph_web_counter(2) < arguments[0] &&'
+                '    !M._tipsograph_web_counter(arguments[1])) return null;'
                 'if (M._tipsograph_web_counter(3) !== M._tipsograph_web_counter(1)) return null;'
                 'var d = document.getElementById("screen").getContext("2d")'
                 '    .getImageData(0, 0, 240, 320).data;'
                 'var parts = [];'
                 'for (var i = 0; i < d.length; i += 4) '
                 '  parts.push(String.fromCharCode(d[i], d[i + 1], d[i + 2]));'
-                'return btoa(parts.join(""));', base + FRAMES_AFTER_INPUT)
+                'return btoa(parts.join(""));', base + FRAMES_AFTER_INPUT, RESTING)
 
         return base64.b64decode(wait_for(settled, 'a settled frame'))
 
@@ -448,12 +451,15 @@ class Page:
         self.driver.close()
         self.driver.switch_to.window(spare)
 
-    def window_state(self, state):
+    def window_state(self, state, check=True):
         """Minimises the current window ('minimized': its page is hidden) or
-        gives it back ('normal')."""
+        gives it back ('normal'); checked, it waits until the page says so
+        (a page whose script is off cannot be asked)."""
         window = self.driver.execute_cdp_cmd('Browser.getWindowForTarget', {})['windowId']
         self.driver.execute_cdp_cmd('Browser.setWindowBounds',
                                     {'windowId': window, 'bounds': {'windowState': state}})
+        if not check:
+            return
         want = 'hidden' if state == 'minimized' else 'visible'
         wait_for(lambda: self.js('return document.visibilityState;') == want, f'the page {want}')
 

@@ -14,6 +14,9 @@ garbage collected), once the tab has been left alone for --settle-seconds
 from the first frame, when only the program runs, and then with the page
 hidden (its window minimised), where the program goes on running. The
 harness reads nothing back from the page before or during any of them.
+Each browser first shows the site's own page with its script turned off (a
+still page of the same document and styles), in sight and hidden, left
+alone for --settle-seconds before each: what a still screen is to cost.
 """
 
 import argparse
@@ -93,27 +96,45 @@ return [before, at];
 
 SETTLED_SCRIPT = """
 var M = Module;
-return M._tipsograph_web_counter(2) >= arguments[0] &&
+return (M._tipsograph_web_counter(2) >= arguments[0] || M._tipsograph_web_counter(5) === 1) &&
        M._tipsograph_web_counter(3) === M._tipsograph_web_counter(1);
 """
 
 
-def idle_cpu(page, pids, seconds):
+def idle_cpu(page, pids, seconds, watch_screen=True):
     """The browser's and its renderer's CPU, in % of a core, over seconds
     in which the screen does not change."""
-    shown = page.counter(webpage.SHOWN)
+    shown = page.counter(webpage.SHOWN) if watch_screen else None
     start = cpu_seconds(pids)
     began = time.monotonic()
     time.sleep(seconds)
     end = cpu_seconds(pids)
     wall = time.monotonic() - began
-    assert page.counter(webpage.SHOWN) == shown, 'the idle screen changed'
+    if watch_screen:
+        assert page.counter(webpage.SHOWN) == shown, 'the idle screen changed'
     return (end[0] - start[0]) / wall * 100, (end[1] - start[1]) / wall * 100
+
+
+def static_cpu(page, server, idle_seconds, settle_seconds):
+    """The idle CPU of the site's page with its script off, in sight and
+    hidden, each after settle_seconds left alone."""
+    page.driver.execute_cdp_cmd('Emulation.setScriptExecutionDisabled', {'value': True})
+    page.driver.get(server.url)
+    pids = descendants(page.driver.service.process.pid)
+    time.sleep(settle_seconds)
+    shown = idle_cpu(page, pids, idle_seconds, watch_screen=False)
+    page.window_state('minimized', check=False)
+    time.sleep(settle_seconds / 3)
+    hidden = idle_cpu(page, pids, idle_seconds, watch_screen=False)
+    page.window_state('normal', check=False)
+    page.driver.execute_cdp_cmd('Emulation.setScriptExecutionDisabled', {'value': False})
+    return shown, hidden
 
 
 def one_run(server, idle_seconds, settle_seconds):
     page = webpage.Page(server.url)
     try:
+        still = static_cpu(page, server, idle_seconds, settle_seconds / 3)
         page.store(webpage.registry_text(0, 60, SIXTEEN))
         page.driver.get(server.url)
         page.wait_running()
@@ -146,7 +167,8 @@ def one_run(server, idle_seconds, settle_seconds):
                              'the tap to show')
             latencies.append(page.js('return tipsograph.lastDrawn;') - at)
             page.wait_handled()
-        return first, idle, statistics.median(latencies), max(latencies), starting, hidden
+        return (first, idle, statistics.median(latencies), max(latencies), starting, hidden,
+                still[0], still[1])
     finally:
         page.close()
 
@@ -187,6 +209,11 @@ def main():
     print(f'  idle and hidden, sixteen drinks: '
           f'browser {median(r[5][0] for r in runs):.2f} % of a core, '
           f'its renderer {median(r[5][1] for r in runs):.2f} %')
+    print(f'  the site\'s page with its script off, in sight: '
+          f'browser {median(r[6][0] for r in runs):.2f} % of a core, '
+          f'its renderer {median(r[6][1] for r in runs):.2f} %; hidden: '
+          f'browser {median(r[7][0] for r in runs):.2f} %, '
+          f'its renderer {median(r[7][1] for r in runs):.2f} %')
     print(f'  tap to frame: median {median(r[2] for r in runs):.1f} ms, '
           f'worst of 20 taps {median(r[3] for r in runs):.1f} ms (worst run {max(r[3] for r in runs):.1f})')
     return 0

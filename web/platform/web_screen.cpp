@@ -28,14 +28,21 @@ namespace {
 
 // What the page can read of the host, by number (tipsograph_web_counter).
 enum Counter : int {
-  kEventsHandled = 0,  // input events taken and handled: the host thread waits again
+  kEventsHandled = 0,  // input events taken and handled (the host thread waits again) or dropped
   kFramesShown = 1,    // frames that differed from the one before
   kFramesOffered = 2,  // every Present
   kFramesTaken = 3,    // the kFramesShown of the frame the page took last
   kRequestsTaken = 4,  // the page's requests taken into the log
+  kResting = 5,        // 1 while the render thread rests on a still screen (Present)
 };
 
 std::atomic<uint32_t> g_counters[5];
+
+// A resting render thread draws again after this long even if nothing has
+// stirred; once stirred, it waits at most kSettleMs for the host thread to
+// handle what stirred it, so that its next frame shows that.
+constexpr DWORD kRestMs = 1000;
+constexpr DWORD kSettleMs = 50;
 // Set once the process has run its exit handlers, the program's saves among
 // them; the closing page waits for it.
 std::atomic<int32_t> g_ended{0};
@@ -109,7 +116,12 @@ class WebScreen final : public DeviceScreen {
     return S_OK;
   }
 
-  void Close() override { queue_.Close(); }
+  // What is still queued goes with the screen: nothing more comes of it,
+  // so it counts as handled.
+  void Close() override {
+    queue_.Close();
+    g_counters[kEventsHandled].store(queue_.Pushed());
+  }
   bool IsOpen() const override { return queue_.IsOpen(); }
   HWND Window() const override { return queue_.Window(); }
 
@@ -120,6 +132,13 @@ class WebScreen final : public DeviceScreen {
   // thread, and the page is asked to draw it, once however many frames
   // arrive before it does. The canvas keeps what it was given, so nothing
   // on the page ever needs the same frame again.
+  //
+  // A frame can change only when something stirs the host thread (an
+  // input, a message or a wake for it, a request of the page). An equal
+  // frame drawn after a Present that found the host thread settled, with no
+  // stir since, shows everything there is: the render thread rests here
+  // until the next stir is handled, so that a still screen costs what a
+  // still page does, and a tap is drawn as soon as it is handled.
   void Present(const uint16_t* framebuffer) override {
     g_counters[kFramesOffered].fetch_add(1);
     bool changed = false;
@@ -150,7 +169,11 @@ class WebScreen final : public DeviceScreen {
         drawAsked_ = true;
       }
     }
-    if (!changed) return;
+    if (!changed) {
+      RestIfStill();
+      return;
+    }
+    stillSeen_ = false;
     queue_.Wake();
     if (ask) MAIN_THREAD_ASYNC_EM_ASM({ tipsographPage.draw(HEAPU8); });
   }
@@ -183,6 +206,14 @@ class WebScreen final : public DeviceScreen {
 
   int Scale() const override { return scale_.load(); }
 
+  // Whether the render thread rests on a screen that nothing has stirred
+  // since it began to rest.
+  bool Resting() const {
+    const uint32_t at = restingAt_.load();
+    bool settled = false;
+    return at != 0 && queue_.Stirs(&settled) + 1 == at;
+  }
+
   // The page's side, on the page's thread.
 
   // Input that comes while no window is open is dropped.
@@ -209,6 +240,19 @@ class WebScreen final : public DeviceScreen {
   void SetScale(int scale) { scale_.store(scale < 1 ? 1 : scale); }
 
  private:
+  // The render thread, after an equal frame.
+  void RestIfStill() {
+    bool settled = false;
+    const uint32_t stirs = queue_.Stirs(&settled);
+    const bool still = settled && stillSeen_ && stillStirs_ == stirs;
+    stillSeen_ = settled;
+    stillStirs_ = stirs;
+    if (!still) return;
+    restingAt_.store(stirs + 1);
+    queue_.WaitStirred(stirs, kRestMs, kSettleMs);
+    restingAt_.store(0);
+  }
+
   host::EventQueue queue_{host::EventQueue::WhileClosed::Drop};
   mutable std::mutex mutex_;
   std::condition_variable box_;
@@ -225,6 +269,11 @@ class WebScreen final : public DeviceScreen {
   std::atomic<int> scale_{1};
   bool first_ = true;
   bool drawAsked_ = false;
+  // The render thread's: whether the last Present found the host thread
+  // settled, at which stir; and the stir it rests at, plus one (0: awake).
+  bool stillSeen_ = false;
+  uint32_t stillStirs_ = 0;
+  std::atomic<uint32_t> restingAt_{0};
 };
 
 WebScreen& Screen() {
@@ -437,6 +486,8 @@ EMSCRIPTEN_KEEPALIVE void tipsograph_web_request(int kind, int value, int grams)
   using Kind = platform::web::PageRequestKind;
   if (kind < int(Kind::kDrink) || kind > int(Kind::kLimit)) return;
   platform::Requests().Add({Kind(kind), int32_t(value), int32_t(grams)});
+  // The frame that takes it may be resting on a still screen: stir it.
+  platform::Screen().Wake();
 }
 
 EMSCRIPTEN_KEEPALIVE void tipsograph_web_box_closed() {
@@ -448,6 +499,7 @@ EMSCRIPTEN_KEEPALIVE void tipsograph_web_set_scale(int scale) {
 }
 
 EMSCRIPTEN_KEEPALIVE uint32_t tipsograph_web_counter(int which) {
+  if (which == platform::kResting) return platform::Screen().Resting() ? 1 : 0;
   if (which < 0 || which >= int(std::size(platform::g_counters))) return 0;
   return platform::g_counters[which].load();
 }

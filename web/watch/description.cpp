@@ -11,20 +11,30 @@
 namespace {
 
 // The screen's controls in the order the page lays its buttons (and a
-// keyboard reaches them); the rows' after these.
+// keyboard reaches them); the rows' after these. A destructive control
+// takes drinks out of the list or ends the program: a host that helps an
+// imprecise finger onto a control near it never helps it onto one of these.
 struct NamedControl {
   const char* name;
   RECT ScreenLayout::*rect;
+  bool destructive;
 };
 constexpr NamedControl kControls[] = {
-    {"man", &ScreenLayout::maleButton},     {"woman", &ScreenLayout::femaleButton},
-    {"weight up", &ScreenLayout::weightUp}, {"weight down", &ScreenLayout::weightDown},
-    {"reset", &ScreenLayout::resetButton},  {"close", &ScreenLayout::closeButton},
-    {"time up", &ScreenLayout::timeUp},     {"time down", &ScreenLayout::timeDown},
-    {"grams up", &ScreenLayout::gramsUp},   {"grams down", &ScreenLayout::gramsDown},
-    {"meal", &ScreenLayout::mealToggle},    {"add", &ScreenLayout::addButton}};
+    {"man", &ScreenLayout::maleButton, false},
+    {"woman", &ScreenLayout::femaleButton, false},
+    {"weight up", &ScreenLayout::weightUp, false},
+    {"weight down", &ScreenLayout::weightDown, false},
+    {"reset", &ScreenLayout::resetButton, true},
+    {"close", &ScreenLayout::closeButton, true},
+    {"time up", &ScreenLayout::timeUp, false},
+    {"time down", &ScreenLayout::timeDown, false},
+    {"grams up", &ScreenLayout::gramsUp, false},
+    {"grams down", &ScreenLayout::gramsDown, false},
+    {"meal", &ScreenLayout::mealToggle, false},
+    {"add", &ScreenLayout::addButton, false}};
 
-// Each row's controls, named after what they do and the row.
+// Each row's controls, named after what they do and the row; both take the
+// row's drink out of the list.
 struct RowControl {
   const char* name;
   RECT (ScreenLayout::*rects)[kMaxDrinks];
@@ -47,6 +57,11 @@ class Json {
     Text(name);
     out_ += ':';
     fresh_ = true;
+    return *this;
+  }
+  Json& Bool(bool value) {
+    Comma();
+    out_ += value ? "true" : "false";
     return *this;
   }
   Json& Number(int32_t value) {
@@ -88,7 +103,7 @@ std::string Describe() {
   json.Open('{').Key("controls").Open('[');
   for (const NamedControl& control : kControls) {
     json.Open('{').Key("name").Text(control.name).Key("rect").Rect(kScreenLayout.*control.rect);
-    json.Close('}');
+    json.Key("destructive").Bool(control.destructive).Close('}');
   }
   for (const RowControl& control : kRowControls) {
     for (int row = 0; row < kMaxDrinks; ++row) {
@@ -97,7 +112,7 @@ std::string Describe() {
       name += std::to_string(row);
       json.Open('{').Key("name").Text(name.c_str());
       json.Key("rect").Rect((kScreenLayout.*control.rects)[row]).Key("row").Number(row);
-      json.Close('}');
+      json.Key("destructive").Bool(true).Close('}');
     }
   }
   json.Close(']');

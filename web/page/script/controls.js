@@ -29,13 +29,19 @@ function readLog(numbers) {
   return log;
 }
 
-function controlAt(x, y) {
+// The controls on the screen now: a row's are there while it holds a drink.
+function shownControls() {
   var all = page.program ? page.program.controls : [];
+  return all.filter(function (control) {
+    return !(buttons[control.name] && buttons[control.name].hidden);
+  });
+}
+
+function controlAt(x, y) {
+  var all = shownControls();
   for (var i = 0; i < all.length; ++i) {
-    var control = all[i];
-    var r = control.rect;
-    if (buttons[control.name] && buttons[control.name].hidden) continue;
-    if (x >= r[0] && x < r[2] && y >= r[1] && y < r[3]) return control;
+    var r = all[i].rect;
+    if (x >= r[0] && x < r[2] && y >= r[1] && y < r[3]) return all[i];
   }
   return null;
 }

@@ -92,6 +92,9 @@ function layout() {
   controls.style.top = top + 'px';
   controls.style.width = screenWidth + 'px';
   controls.style.height = screenHeight + 'px';
+  reach.style.left = controls.style.left;
+  reach.style.width = controls.style.width;
+  reach.style.height = top + 'px';
   if (module && module._tipsograph_web_set_scale) {
     module._tipsograph_web_set_scale(Math.max(1, Math.floor(page.scale)));
   }

@@ -1,6 +1,6 @@
 // The magnified view while a finger is down: kLoupeWide x kLoupeHigh panel
 // pixels around the finger's, kLoupeZoom CSS pixels each, kLoupeLift CSS
-// pixels above it, the point and the control under it marked.
+// pixels above it, the point and the control a lift there taps marked.
 var kLoupeWide = 41;
 var kLoupeHigh = 25;
 var kLoupeZoom = 4;
@@ -28,7 +28,8 @@ function showLoupe(event, p) {
   lens.fillStyle = '#000';
   lens.fillRect(0, 0, loupe.width, loupe.height);
   lens.drawImage(canvas, x0, y0, kLoupeWide, kLoupeHigh, 0, 0, loupe.width, loupe.height);
-  var control = off ? null : controlAt(p[0], p[1]);
+  var target = fingerTarget(event);
+  var control = target ? target.control : null;
   lens.lineWidth = Math.max(1, Math.round(ratio));
   if (control) {
     var r = control.rect;

@@ -22,6 +22,7 @@ var report = document.getElementById('report');
 var line = document.getElementById('line');
 var notice = document.getElementById('notice');
 var controls = document.getElementById('controls');
+var reach = document.getElementById('reach');
 var state = document.getElementById('state');
 
 var page = window.tipsograph = {
