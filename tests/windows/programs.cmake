@@ -34,3 +34,9 @@ target_compile_options(windows_stubborn_window PRIVATE -municode)
 target_link_options(windows_stubborn_window PRIVATE -municode -mwindows)
 set_target_properties(windows_stubborn_window PROPERTIES RUNTIME_OUTPUT_DIRECTORY
                                                          ${CMAKE_BINARY_DIR})
+
+# A file held open against deletion, for the uninstaller's tests.
+add_executable(windows_hold_file ${CMAKE_CURRENT_LIST_DIR}/hold_file.cpp)
+target_compile_options(windows_hold_file PRIVATE -municode)
+target_link_options(windows_hold_file PRIVATE -municode)
+set_target_properties(windows_hold_file PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})

@@ -54,7 +54,10 @@
 #             then every file and the uninstall entry go;
 #   uninstall-stubborn  with a Tipsograph window that ignores its close
 #             request: the installer and the uninstaller, silent, refuse
-#             (a non-zero exit code) and leave everything in place.
+#             (a non-zero exit code) and leave everything in place;
+#   uninstall-held  a file another program holds: the uninstaller, silent,
+#             fails and keeps its entry and itself; run again once the file
+#             is free, it removes the rest.
 #
 #   windows_test.sh BUILD_WIN SCREENSHOT      (exit 77: a tool is missing)
 # WINDOWS_TEST_CASES="name ..." runs those cases only.
@@ -744,8 +747,7 @@ case_uninstall_stubborn() {
   status=$?
   [ "$status" != 0 ] || fail "the installer went on with the program running"
   [ "$(installed_state)" = "$before" ] || fail "the refused installer changed the installation"
-  location=$("$wine" reg query "$uninstall_key" /v InstallLocation | tr -d '\r' |
-    sed -n 's/^ *InstallLocation *REG_SZ *//p')
+  location=$(installed_location)
   [ -n "$location" ] || fail "no InstallLocation in the uninstall entry"
   "$wine" "$folder/uninstall.exe" /S "_?=$location" > "$case_dir/uninstall.log" 2>&1
   status=$?
@@ -754,6 +756,44 @@ case_uninstall_stubborn() {
   kill -0 "$app_pid" 2> /dev/null || fail "the stand-in window's process ended"
   [ -n "$(xdotool search --onlyvisible --name '^Tipsograph$' 2> /dev/null)" ] ||
     fail "the stand-in window is gone"
+}
+
+# The installed README held open by another program: the uninstaller
+# removes what it can, fails, and keeps the uninstall entry and itself, so
+# that it can be run again; once the file is free, that run removes the
+# rest.
+case_uninstall_held() {
+  case_start uninstall-held
+  install_silently
+  local location status holder
+  location=$(installed_location)
+  "$wine" "$win/windows_hold_file.exe" "$location\\README.txt" > "$case_dir/hold.log" 2>&1 &
+  holder=$!
+  for _ in $(seq 600); do
+    grep -q held "$case_dir/hold.log" && break
+    kill -0 "$holder" 2> /dev/null || fail "the file was not held: $(cat "$case_dir/hold.log")"
+    sleep 0.1
+  done
+  "$wine" "$folder/uninstall.exe" /S "_?=$location" > "$case_dir/uninstall.log" 2>&1
+  status=$?
+  [ "$status" != 0 ] || fail "the uninstaller reported success with a file left"
+  [ -f "$folder/README.txt" ] || fail "the held file went"
+  [ -f "$folder/uninstall.exe" ] || fail "the uninstaller removed itself with a file left"
+  "$wine" reg query "$uninstall_key" > /dev/null 2>&1 ||
+    fail "the uninstaller removed its entry with a file left"
+  # Ended as Windows ends a process: its handles go with it.
+  "$wine" taskkill /f /im windows_hold_file.exe > /dev/null 2>&1 || fail "taskkill /f failed"
+  wait "$holder"
+  "$wine" "$folder/uninstall.exe" /S > "$case_dir/uninstall-again.log" 2>&1 ||
+    fail "the second uninstall failed"
+  uninstalled
+}
+
+# The folder the installer recorded in its uninstall entry, as Windows
+# names it.
+installed_location() {
+  "$wine" reg query "$uninstall_key" /v InstallLocation | tr -d '\r' |
+    sed -n 's/^ *InstallLocation *REG_SZ *//p'
 }
 
 # What Windows shows of the executable $1 (see file_info.cpp).
@@ -841,6 +881,7 @@ run zip case_zip
 run installer case_installer
 run uninstall-running case_uninstall_running
 run uninstall-stubborn case_uninstall_stubborn
+run uninstall-held case_uninstall_held
 run file case_file
 run load-junk case_load junk '"nbmoment"="4 drinks"' '"data_0"="12:15"' '"data_1"="700/x/1"' \
   '"data_2"="615/12/1 and more"' '"data_3"="630/10/0/9"' '"weight"="82kg"' '"sex"="0 "'
