@@ -50,7 +50,8 @@ build: setup
 	cmake --build build -j $(JOBS) --target tipsograph
 
 # The desktop tree's programs that the other trees and their tests use:
-# the resource compiler and art generator of the web build, the headless
+# the resource compiler and art generator of the web build (the art
+# generator also draws the Windows build's icon), the headless
 # screenshot tool and the report that the browser and Windows tests compare
 # with. Every use of the desktop tree in the suite goes through these two
 # targets, so that two builds never run in it at once.
