@@ -50,7 +50,8 @@ build: setup
 	cmake --build build -j $(JOBS) --target tipsograph
 
 # The desktop tree's programs that the other trees and their tests use:
-# the resource compiler and art generator of the web build, the headless
+# the resource compiler and art generator of the web build (the art
+# generator also draws the Windows build's icon), the headless
 # screenshot tool and the report that the browser and Windows tests compare
 # with. Every use of the desktop tree in the suite goes through these two
 # targets, so that two builds never run in it at once.
@@ -175,12 +176,13 @@ bench-web: web
 	/usr/bin/python3 web/bench/finger_targets.py build-web/site
 
 # The desktop Windows form, build-win/tipsograph.exe: one static executable
-# cross-built by Debian's MinGW-w64, giflib from Debian's source package as
-# for the web form.
-windows: setup
+# cross-built by Debian's MinGW-w64, giflib from Debian's source package and
+# the icon from the desktop tree's art generator, as for the web form.
+windows: plain-tools
 	tools/giflib_source.sh build-win/third_party
 	cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64.cmake \
-	  -DCMAKE_BUILD_TYPE=Release -DTIPSOGRAPH_GIFLIB_SOURCE=$(CURDIR)/build-win/third_party/giflib >/dev/null
+	  -DCMAKE_BUILD_TYPE=Release -DTIPSOGRAPH_ARTGEN=$(CURDIR)/build/tools/artgen/artgen \
+	  -DTIPSOGRAPH_GIFLIB_SOURCE=$(CURDIR)/build-win/third_party/giflib >/dev/null
 	+cmake --build build-win $(PARALLEL)
 
 # build-win/Tipsograph-VERSION-windows-x64.zip and the per-user installer

@@ -41,10 +41,23 @@
 #   readonly  a key the user may not write: the save's failure is told in a
 #             message box, the values stay;
 #   resources the executable holds the icon, the images and the DPI manifest;
+#   file      what Windows shows of the file: its version strings, its icon
+#             at 16 to 256 px (the installer's the same), a PE header that
+#             asks for Windows 10;
 #   imports   the executable imports Windows system DLLs only;
-#   zip, installer  the package: the zip's files; the installer, silent,
-#             installs for the user with a Start menu entry whose program
-#             runs, and its uninstaller removes all but the user's values.
+#   zip, installer  the package: the zip's files, none naming a path of the
+#             building machine; the installer, silent, installs for the
+#             user with a Start menu entry whose program runs, and its
+#             uninstaller removes all but the user's values;
+#   uninstall-running  the uninstaller, silent, with the installed program
+#             running: the program ends the normal way, its values stored,
+#             then every file and the uninstall entry go;
+#   uninstall-stubborn  with a Tipsograph window that ignores its close
+#             request: the installer and the uninstaller, silent, refuse
+#             (a non-zero exit code) and leave everything in place;
+#   uninstall-held  a file another program holds: the uninstaller, silent,
+#             fails and keeps its entry and itself; run again once the file
+#             is free, it removes the rest.
 #
 #   windows_test.sh BUILD_WIN SCREENSHOT      (exit 77: a tool is missing)
 # WINDOWS_TEST_CASES="name ..." runs those cases only.
@@ -128,6 +141,12 @@ launch() {
   fi
   app_pid=$!
   scale=${1:-2}
+  await_window
+}
+
+# Waits up to a minute for the window of the program started as $app_pid
+# ($wid).
+await_window() {
   wid=""
   for _ in $(seq 1200); do
     wid=$(xdotool search --onlyvisible --name '^Tipsograph$' 2> /dev/null | head -n 1)
@@ -600,28 +619,56 @@ case_zip() {
     fail "the zip holds: $(cd "$work/zip" && ls | tr '\n' ' ')"
   cmp -s "$work/zip/tipsograph.exe" "$win/tipsograph.exe" || fail "not the built program"
   grep -q $'\r$' "$work/zip/README.txt" || fail "the README has no Windows line ends"
+  # A path of the building machine means nothing to a Windows user.
+  local text
+  for text in README.txt LICENSE.txt; do
+    grep -nE '(^|[^[:alnum:]])/(usr|home|tmp|root|etc|opt|var|work|build)(/|[^[:alnum:]]|$)' \
+      "$work/zip/$text" && fail "$text names a path of the building machine"
+  done
+  return 0
+}
+
+uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tipsograph'
+
+# The installer, silent, in the case's profile: sets $setup, $folder (the
+# installed folder) and $lnk (the Start menu entry).
+install_silently() {
+  setup=("$win"/Tipsograph-*-setup.exe)
+  [ -f "${setup[0]}" ] || fail "no installer"
+  "$wine" "${setup[0]}" /S > "$case_dir/setup.log" 2>&1 || fail "the installer failed"
+  local users=$WINEPREFIX/drive_c/users
+  local found=("$users"/*/AppData/Local/Programs/Tipsograph)
+  local link=("$users"/*/AppData/Roaming/Microsoft/Windows/"Start Menu"/Programs/Tipsograph.lnk)
+  folder=${found[0]} lnk=${link[0]}
+  [ -d "$folder" ] || fail "nothing installed in the user's programs folder"
+  [ "$(cd "$folder" && ls | sort | tr '\n' ' ')" = \
+    "LICENSE.txt README.txt tipsograph.exe uninstall.exe " ] ||
+    fail "installed: $(cd "$folder" && ls | tr '\n' ' ')"
+  [ -f "$lnk" ] || fail "no Start menu entry"
+  "$wine" reg query "$uninstall_key" > /dev/null 2>&1 || fail "no uninstall entry"
+}
+
+# Waits up to a minute for the uninstaller's copy of itself (it returns at
+# once) to remove the folder and the Start menu entry, then checks that
+# all of it went.
+uninstalled() {
+  for _ in $(seq 600); do
+    [ -e "$folder" ] || [ -e "$lnk" ] || break
+    sleep 0.1
+  done
+  [ -e "$folder" ] && fail "the uninstaller left $(ls "$folder" | tr '\n' ' ')"
+  [ -e "$lnk" ] && fail "the uninstaller left the Start menu entry"
+  "$wine" reg query "$uninstall_key" > /dev/null 2>&1 &&
+    fail "the uninstaller left its uninstall entry"
+  return 0
 }
 
 # The installer, silent: the program from the Start menu's target runs
 # (and ends by Alt+F4, saving its values); the uninstaller removes
 # everything but the user's values.
 case_installer() {
-  local setup=("$win"/Tipsograph-*-setup.exe)
-  [ -f "${setup[0]}" ] || fail "no installer"
   case_start installer
-  "$wine" "${setup[0]}" /S > "$case_dir/setup.log" 2>&1 || fail "the installer failed"
-  local users=$WINEPREFIX/drive_c/users
-  local folder=("$users"/*/AppData/Local/Programs/Tipsograph)
-  local link=("$users"/*/AppData/Roaming/Microsoft/Windows/"Start Menu"/Programs/Tipsograph.lnk)
-  [ -d "${folder[0]}" ] || fail "nothing installed in the user's programs folder"
-  [ "$(cd "${folder[0]}" && ls | sort | tr '\n' ' ')" = \
-    "LICENSE.txt README.txt tipsograph.exe uninstall.exe " ] ||
-    fail "installed: $(cd "${folder[0]}" && ls | tr '\n' ' ')"
-  [ -f "${link[0]}" ] || fail "no Start menu entry"
-  "$wine" reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tipsograph' \
-    > /dev/null 2>&1 || fail "no uninstall entry"
-
-  local lnk=${link[0]}
+  install_silently
   probe shortcut "Z:${lnk//\//\\}"
   local target
   target=$(tr -d '\r' < "$case_dir/probe.out")
@@ -632,12 +679,7 @@ case_installer() {
   TIPSOGRAPH_SCALE=1 "$wine" "$target" > "$case_dir/app.log" 2>&1 &
   app_pid=$!
   scale=1
-  for _ in $(seq 1200); do
-    wid=$(xdotool search --onlyvisible --name '^Tipsograph$' 2> /dev/null | head -n 1)
-    [ -n "$wid" ] && break
-    sleep 0.05
-  done
-  [ -n "$wid" ] || fail "the installed program showed no window"
+  await_window
   headless "$case_dir/linux.png" 1
   expect_frame "the installed program's first frame" "$case_dir/linux.png"
   # Alt+F4 is the window's close command too.
@@ -647,19 +689,145 @@ case_installer() {
   values=$(wine_values)
   [ -n "$values" ] || fail "the installed program stored nothing"
 
-  # The uninstaller runs a copy of itself from the temporary folder and
-  # returns at once: wait for its work to be done.
-  "$wine" "${folder[0]}/uninstall.exe" /S > "$case_dir/uninstall.log" 2>&1 ||
+  "$wine" "$folder/uninstall.exe" /S > "$case_dir/uninstall.log" 2>&1 ||
     fail "the uninstaller failed"
+  uninstalled
+  [ "$(wine_values)" = "$values" ] || fail "the uninstaller changed the user's values"
+}
+
+# The installed program runs, with taps made, when the uninstaller starts:
+# it is asked to close and ends by itself (status 0), its values stored as
+# the Linux program stores them, and then everything goes.
+case_uninstall_running() {
+  case_start uninstall-running
+  install_silently
+  local taps=("$add" "$weight_up")
+  mkdir -p "$case_dir/config"
+  headless "$case_dir/linux0.png" 1
+  CONFIG=$case_dir/config headless "$case_dir/linux.png" 1 "${taps[@]}"
+  TIPSOGRAPH_SCALE=1 "$wine" "$folder/tipsograph.exe" > "$case_dir/app.log" 2>&1 &
+  app_pid=$!
+  scale=1
+  await_window
+  expect_frame "the installed program's first frame" "$case_dir/linux0.png"
+  tap "${taps[@]}"
+  expect_frame "after the taps" "$case_dir/linux.png"
+  # The installed uninstaller shows the program's icon.
+  [ "$(file_info "$folder/uninstall.exe" | grep '^icon ')" = \
+    "$(file_info "$win/tipsograph.exe" | grep '^icon ')" ] ||
+    fail "the uninstaller's icon is not the program's"
+  "$wine" "$folder/uninstall.exe" /S > "$case_dir/uninstall.log" 2>&1 ||
+    fail "the uninstaller failed"
+  ended "the uninstaller's close request"
+  uninstalled
+  same_values "$case_dir/config/tipsograph/registry.reg"
+}
+
+# The listing of the installed folder with each file's checksum, and the
+# uninstall entry's values.
+installed_state() {
+  (cd "$folder" && md5sum -- *)
+  md5sum "$lnk" | cut -d' ' -f1
+  "$wine" reg query "$uninstall_key" 2> /dev/null | tr -d '\r'
+}
+
+# A Tipsograph window that ignores its close request: the installer and the
+# uninstaller (run in place, so that its exit code is its own) each wait
+# for it, give up, say so by their exit code and change nothing; the window
+# is still there.
+case_uninstall_stubborn() {
+  case_start uninstall-stubborn
+  install_silently
+  local before status location
+  before=$(installed_state)
+  "$wine" "$win/windows_stubborn_window.exe" > "$case_dir/stubborn.log" 2>&1 &
+  app_pid=$!
+  await_window
+  "$wine" "${setup[0]}" /S > "$case_dir/setup-again.log" 2>&1
+  status=$?
+  [ "$status" != 0 ] || fail "the installer went on with the program running"
+  [ "$(installed_state)" = "$before" ] || fail "the refused installer changed the installation"
+  location=$(installed_location)
+  [ -n "$location" ] || fail "no InstallLocation in the uninstall entry"
+  "$wine" "$folder/uninstall.exe" /S "_?=$location" > "$case_dir/uninstall.log" 2>&1
+  status=$?
+  [ "$status" != 0 ] || fail "the uninstaller reported success with the program running"
+  [ "$(installed_state)" = "$before" ] || fail "the refused uninstaller removed something"
+  kill -0 "$app_pid" 2> /dev/null || fail "the stand-in window's process ended"
+  [ -n "$(xdotool search --onlyvisible --name '^Tipsograph$' 2> /dev/null)" ] ||
+    fail "the stand-in window is gone"
+}
+
+# The installed README held open by another program: the uninstaller
+# removes what it can, fails, and keeps the uninstall entry and itself, so
+# that it can be run again; once the file is free, that run removes the
+# rest.
+case_uninstall_held() {
+  case_start uninstall-held
+  install_silently
+  local location status holder
+  location=$(installed_location)
+  "$wine" "$win/windows_hold_file.exe" "$location\\README.txt" > "$case_dir/hold.log" 2>&1 &
+  holder=$!
   for _ in $(seq 600); do
-    [ -e "${folder[0]}" ] || [ -e "$lnk" ] || break
+    grep -q held "$case_dir/hold.log" && break
+    kill -0 "$holder" 2> /dev/null || fail "the file was not held: $(cat "$case_dir/hold.log")"
     sleep 0.1
   done
-  [ -e "${folder[0]}" ] && fail "the uninstaller left $(ls "${folder[0]}" | tr '\n' ' ')"
-  [ -e "$lnk" ] && fail "the uninstaller left the Start menu entry"
-  "$wine" reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tipsograph' \
-    > /dev/null 2>&1 && fail "the uninstaller left its uninstall entry"
-  [ "$(wine_values)" = "$values" ] || fail "the uninstaller changed the user's values"
+  "$wine" "$folder/uninstall.exe" /S "_?=$location" > "$case_dir/uninstall.log" 2>&1
+  status=$?
+  [ "$status" != 0 ] || fail "the uninstaller reported success with a file left"
+  [ -f "$folder/README.txt" ] || fail "the held file went"
+  [ -f "$folder/uninstall.exe" ] || fail "the uninstaller removed itself with a file left"
+  "$wine" reg query "$uninstall_key" > /dev/null 2>&1 ||
+    fail "the uninstaller removed its entry with a file left"
+  # Ended as Windows ends a process: its handles go with it.
+  "$wine" taskkill /f /im windows_hold_file.exe > /dev/null 2>&1 || fail "taskkill /f failed"
+  wait "$holder"
+  "$wine" "$folder/uninstall.exe" /S > "$case_dir/uninstall-again.log" 2>&1 ||
+    fail "the second uninstall failed"
+  uninstalled
+}
+
+# The folder the installer recorded in its uninstall entry, as Windows
+# names it.
+installed_location() {
+  "$wine" reg query "$uninstall_key" /v InstallLocation | tr -d '\r' |
+    sed -n 's/^ *InstallLocation *REG_SZ *//p'
+}
+
+# What Windows shows of the executable $1 (see file_info.cpp).
+file_info() {
+  "$wine" "$win/windows_file_info.exe" "Z:${1//\//\\}" 2>&1 | tr -d '\r'
+  return "${PIPESTATUS[0]}"
+}
+
+# The version strings and icons Windows shows of the program and its
+# installer, and the Windows version the program's header asks for.
+case_file() {
+  case_start file
+  local version
+  version=$(sed -n 's/^project(Tipsograph VERSION \([0-9.]*\).*/\1/p' "$here/../../CMakeLists.txt")
+  [ -n "$version" ] || fail "no project version read"
+  file_info "$win/tipsograph.exe" > "$case_dir/program.txt" 2>&1 ||
+    fail "the program's file: $(cat "$case_dir/program.txt")"
+  local want
+  want=$(printf '%s\n' CompanyName=Morvel FileDescription=Tipsograph "FileVersion=$version" \
+    ProductName=Tipsograph "ProductVersion=$version")
+  [ "$(grep -v '^icon ' "$case_dir/program.txt")" = "$want" ] ||
+    fail "the version strings: $(cat "$case_dir/program.txt")"
+  [ "$(awk '/^icon /{ printf "%s ", $2 }' "$case_dir/program.txt")" = \
+    "16 32 48 64 128 256 " ] || fail "the icon's sizes: $(grep '^icon' "$case_dir/program.txt")"
+  local setup=("$win"/Tipsograph-*-setup.exe)
+  file_info "${setup[0]}" > "$case_dir/setup.txt" 2>&1 ||
+    fail "the installer's file: $(cat "$case_dir/setup.txt")"
+  [ "$(grep '^icon ' "$case_dir/setup.txt")" = "$(grep '^icon ' "$case_dir/program.txt")" ] ||
+    fail "the installer's icon is not the program's: $(grep '^icon' "$case_dir/setup.txt")"
+  local header
+  header=$(x86_64-w64-mingw32-objdump -p "$win/tipsograph.exe" |
+    awk '$1 ~ /^M(aj|in)orSubsystemVersion$/ { printf "%s %s ", $1, $2 }')
+  [ "$header" = "MajorSubsystemVersion 10 MinorSubsystemVersion 0 " ] ||
+    fail "the PE header asks for: $header"
 }
 
 case_imports() {
@@ -711,6 +879,10 @@ run readonly case_readonly
 run resources case_resources
 run zip case_zip
 run installer case_installer
+run uninstall-running case_uninstall_running
+run uninstall-stubborn case_uninstall_stubborn
+run uninstall-held case_uninstall_held
+run file case_file
 run load-junk case_load junk '"nbmoment"="4 drinks"' '"data_0"="12:15"' '"data_1"="700/x/1"' \
   '"data_2"="615/12/1 and more"' '"data_3"="630/10/0/9"' '"weight"="82kg"' '"sex"="0 "'
 run load-signs case_load signs '"nbmoment"="+3"' '"data_0"="-30/-4/-1"' '"data_1"="+600/+10/+1"' \

@@ -80,6 +80,76 @@ Bytes EncodeGif(const Image& image, std::string* error) {
   return out;
 }
 
+namespace {
+
+// Rows of 8-bit samples, `channels` a pixel, as one PNG file in memory.
+template <typename RowFill>
+bool EncodeRows(Bytes* out, int width, int height, int channels, RowFill fill) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+  bool ok = info != nullptr;
+  std::vector<png_byte> row(size_t(width) * size_t(channels));
+  if (ok && setjmp(png_jmpbuf(png)) == 0) {
+    png_set_write_fn(
+        png, out,
+        [](png_structp self, png_bytep data, size_t length) {
+          auto* bytes = static_cast<Bytes*>(png_get_io_ptr(self));
+          bytes->insert(bytes->end(), data, data + length);
+        },
+        [](png_structp) {});
+    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8,
+                 channels == 4 ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < height; ++y) {
+      fill(y, row.data());
+      png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+  } else {
+    ok = false;
+  }
+  png_destroy_write_struct(&png, &info);
+  return ok;
+}
+
+bool EncodePng(const IconImage& icon, Bytes* out) {
+  return EncodeRows(out, icon.size, icon.size, 4, [&](int y, png_byte* row) {
+    for (int x = 0; x < icon.size; ++x) {
+      uint32_t argb = icon.argb[size_t(y) * size_t(icon.size) + size_t(x)];
+      row[size_t(x) * 4] = png_byte(argb >> 16);
+      row[size_t(x) * 4 + 1] = png_byte(argb >> 8);
+      row[size_t(x) * 4 + 2] = png_byte(argb);
+      row[size_t(x) * 4 + 3] = png_byte(argb >> 24);
+    }
+  });
+}
+
+bool WriteFile(const std::string& path, const Bytes& bytes) {
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return false;
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  return std::fclose(file) == 0 && written;
+}
+
+// A coordinate as SVG wants it: no exponent, no trailing zeros.
+std::string Number(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.4f", v);
+  std::string s = text;
+  while (s.back() == '0') s.pop_back();
+  if (s.back() == '.') s.pop_back();
+  return s == "-0" ? "0" : s;
+}
+
+std::string Colour(Rgb c) {
+  char text[8];
+  std::snprintf(text, sizeof text, "#%06x", unsigned(c & 0xFFFFFF));
+  return text;
+}
+
+}  // namespace
+
 Bytes EncodeIco(const std::vector<IconImage>& images) {
   Bytes out;
   Put16(out, 0);  // reserved
@@ -87,6 +157,12 @@ Bytes EncodeIco(const std::vector<IconImage>& images) {
   Put16(out, uint32_t(images.size()));
   std::vector<Bytes> bodies;
   for (const IconImage& icon : images) {
+    if (icon.size >= kPngIconSize) {
+      Bytes png;
+      if (!EncodePng(icon, &png)) return {};
+      bodies.push_back(std::move(png));
+      continue;
+    }
     const uint32_t n = uint32_t(icon.size);
     const uint32_t maskStride = (n + 31) / 32 * 4;
     Bytes body;
@@ -137,74 +213,24 @@ Bytes EncodeIco(const std::vector<IconImage>& images) {
   return out;
 }
 
-namespace {
-
-// Rows of 8-bit samples, `channels` a pixel, as one PNG file.
-template <typename RowFill>
-bool WriteRows(const std::string& path, int width, int height, int channels, RowFill fill) {
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
-  bool ok = info != nullptr;
-  std::vector<png_byte> row(size_t(width) * size_t(channels));
-  if (ok && setjmp(png_jmpbuf(png)) == 0) {
-    png_init_io(png, file);
-    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8,
-                 channels == 4 ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = 0; y < height; ++y) {
-      fill(y, row.data());
-      png_write_row(png, row.data());
-    }
-    png_write_end(png, nullptr);
-  } else {
-    ok = false;
-  }
-  png_destroy_write_struct(&png, &info);
-  return std::fclose(file) == 0 && ok;
-}
-
-// A coordinate as SVG wants it: no exponent, no trailing zeros.
-std::string Number(double v) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.4f", v);
-  std::string s = text;
-  while (s.back() == '0') s.pop_back();
-  if (s.back() == '.') s.pop_back();
-  return s == "-0" ? "0" : s;
-}
-
-std::string Colour(Rgb c) {
-  char text[8];
-  std::snprintf(text, sizeof text, "#%06x", unsigned(c & 0xFFFFFF));
-  return text;
-}
-
-}  // namespace
 
 bool WritePng(const std::string& path, const Image& image) {
-  return WriteRows(path, image.width, image.height, 3, [&](int y, png_byte* row) {
-    for (int x = 0; x < image.width; ++x) {
-      Rgb c = image.At(x, y);
-      row[size_t(x) * 3] = png_byte(c >> 16);
-      row[size_t(x) * 3 + 1] = png_byte(c >> 8);
-      row[size_t(x) * 3 + 2] = png_byte(c);
-    }
-  });
+  Bytes bytes;
+  return EncodeRows(&bytes, image.width, image.height, 3,
+                    [&](int y, png_byte* row) {
+                      for (int x = 0; x < image.width; ++x) {
+                        Rgb c = image.At(x, y);
+                        row[size_t(x) * 3] = png_byte(c >> 16);
+                        row[size_t(x) * 3 + 1] = png_byte(c >> 8);
+                        row[size_t(x) * 3 + 2] = png_byte(c);
+                      }
+                    }) &&
+         WriteFile(path, bytes);
 }
 
 bool WritePng(const std::string& path, const IconImage& icon) {
-  return WriteRows(path, icon.size, icon.size, 4, [&](int y, png_byte* row) {
-    for (int x = 0; x < icon.size; ++x) {
-      uint32_t argb = icon.argb[size_t(y) * size_t(icon.size) + size_t(x)];
-      row[size_t(x) * 4] = png_byte(argb >> 16);
-      row[size_t(x) * 4 + 1] = png_byte(argb >> 8);
-      row[size_t(x) * 4 + 2] = png_byte(argb);
-      row[size_t(x) * 4 + 3] = png_byte(argb >> 24);
-    }
-  });
+  Bytes bytes;
+  return EncodePng(icon, &bytes) && WriteFile(path, bytes);
 }
 
 std::string EncodeSvg(const std::vector<IconShape>& shapes) {

@@ -21,7 +21,11 @@ using Bytes = std::vector<uint8_t>;
 Bytes EncodeGif(const Image& image, std::string* error);
 
 // An icon directory of 32-bit DIB entries: BITMAPINFOHEADER with the
-// height doubled, BGRA rows bottom-up, then the 1-bit AND mask.
+// height doubled, BGRA rows bottom-up, then the 1-bit AND mask. An image
+// of kPngIconSize or more is stored as a PNG file instead, as Windows
+// reads its large icons (a DIB of 256 px would weigh 270 KB). Empty if
+// libpng fails.
+inline constexpr int kPngIconSize = 256;
 Bytes EncodeIco(const std::vector<IconImage>& images);
 
 bool WritePng(const std::string& path, const Image& image);

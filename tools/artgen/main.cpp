@@ -1,6 +1,7 @@
 // artgen DIR [--preview FILE.png]
 // artgen --icons DIR
 // artgen --web-icons DIR
+// artgen --windows-icon FILE
 //
 // Writes background.gif, sprites.gif, font.gif and Tipsograph.ico into DIR.
 // The pictures are checked against what the program relies on before
@@ -15,6 +16,10 @@
 // --web-icons writes the web app's icons: the same icon at the sizes a
 // phone asks for (tipsograph-192.png, tipsograph-512.png) and its maskable
 // form, opaque to the edges (tipsograph-maskable-180.png, -192, -512).
+//
+// --windows-icon writes the Windows program's icon, FILE: the window icon
+// at each of the desktop's sizes in one .ico, for Explorer's largest views
+// as for the title bar.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -64,10 +69,13 @@ Bytes Gif(const Image& image, const char* name) {
   return bytes;
 }
 
-Bytes WindowIcon() {
+template <size_t N>
+Bytes Ico(const int (&sizes)[N]) {
   std::vector<IconImage> images;
-  for (int size : kWindowIconSizes) images.push_back(MakeIcon(size));
-  return EncodeIco(images);
+  for (int size : sizes) images.push_back(MakeIcon(size));
+  Bytes bytes = EncodeIco(images);
+  if (bytes.empty()) Fail("cannot encode the icon");
+  return bytes;
 }
 
 // A sample screen: a few drinks, a curve over the limit, the editor.
@@ -137,7 +145,7 @@ Image Preview(const Image& background, const Image& sprites) {
 int main(int argc, char** argv) {
   using namespace artgen;
   std::string dir, preview;
-  bool icons = false, webIcons = false;
+  bool icons = false, webIcons = false, windowsIcon = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--preview") == 0 && i + 1 < argc) {
       preview = argv[++i];
@@ -145,6 +153,8 @@ int main(int argc, char** argv) {
       icons = true;
     } else if (std::strcmp(argv[i], "--web-icons") == 0) {
       webIcons = true;
+    } else if (std::strcmp(argv[i], "--windows-icon") == 0) {
+      windowsIcon = true;
     } else if (dir.empty() && argv[i][0] != '-') {
       dir = argv[i];
     } else {
@@ -152,11 +162,17 @@ int main(int argc, char** argv) {
       break;
     }
   }
-  if (dir.empty() || (icons && webIcons) || ((icons || webIcons) && !preview.empty())) {
+  if (dir.empty() || int(icons) + int(webIcons) + int(windowsIcon) > 1 ||
+      ((icons || webIcons || windowsIcon) && !preview.empty())) {
     std::fprintf(stderr,
                  "usage: artgen DIR [--preview FILE.png]\n       artgen --icons DIR\n"
-                 "       artgen --web-icons DIR\n");
+                 "       artgen --web-icons DIR\n       artgen --windows-icon FILE\n");
     return 2;
+  }
+
+  if (windowsIcon) {
+    Write(dir, Ico(kDesktopIconSizes));
+    return 0;
   }
 
   if (webIcons) {
@@ -191,7 +207,7 @@ int main(int argc, char** argv) {
   Write(dir + "/background.gif", Gif(background, "background"));
   Write(dir + "/sprites.gif", Gif(sprites, "sprites"));
   Write(dir + "/font.gif", Gif(font, "font"));
-  Write(dir + "/Tipsograph.ico", WindowIcon());
+  Write(dir + "/Tipsograph.ico", Ico(kWindowIconSizes));
 
   if (!preview.empty() && !WritePng(preview, Preview(background, sprites)))
     Fail("cannot write " + preview);
