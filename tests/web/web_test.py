@@ -941,6 +941,12 @@ class TouchTest(SiteTest):
                 self.assertEqual(self.page.settled_frame(), self.headless.frame_for(None, taps))
 
     def test_a_finger_down_above_the_screen_slides_onto_it(self):
+        # A taller phone, where the screen leaves a band above it once the
+        # line and the page's buttons have their room below.
+        self.page.driver.execute_cdp_cmd('Emulation.setDeviceMetricsOverride', {
+            'width': 360, 'height': 760, 'deviceScaleFactor': 2, 'mobile': True})
+        self.page.laid_out(360, 760)
+        self.box = self.page.canvas_box()
         band = self.page.js('return document.getElementById("reach").getBoundingClientRect()'
                             '    .height;')
         _, top, _, sy = self.box
