@@ -566,12 +566,12 @@ class WebTest(SiteTest):
                      '  return asked; };',
             'never answers': 'IDBFactory.prototype.open = function () { return {}; };',
         }
-        self.page.driver.set_page_load_timeout(webpage.PATIENCE)
         for what, fault in faults.items():
             with self.subTest(database=what):
                 self.page.store(damaged)
-                script = self.page.driver.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument',
-                                                          {'source': fault})
+                faulty = self.page
+                script = faulty.driver.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument',
+                                                       {'source': fault})
                 try:
                     self.page.open()
                     self.assertIn('without saving', webpage.wait_for(self.page.notice, 'a note'))
@@ -579,15 +579,26 @@ class WebTest(SiteTest):
                     # The user leaves a while later: past the longest a burst
                     # of changes waits to be committed.
                     time.sleep(1.5)
-                    self.page.js('window.before = true; location.reload();')
-                    webpage.wait_for(lambda: self.page.js('return !window.before;'),
-                                     'the next page')
-                    self.page.wait_running()
+
+                    def next_page_runs():
+                        self.page.js('window.before = true; location.reload();')
+                        webpage.wait_for(lambda: self.page.js('return !window.before;'),
+                                         'the next page')
+                        self.page.wait_running()
+
+                    try:
+                        webpage.bounded(next_page_runs, 'the next page to run')
+                    except AssertionError:
+                        # A hung page answers no one: its browser goes hard.
+                        self.page.kill_browser()
+                        self.page = Page(self.server.url)
+                        raise
                     self.assertTrue(self.page.stored() == damaged,
                                     'the damaged store is not there whole')
                 finally:
-                    self.page.driver.execute_cdp_cmd('Page.removeScriptToEvaluateOnNewDocument',
-                                                     script)
+                    if self.page is faulty:
+                        faulty.driver.execute_cdp_cmd('Page.removeScriptToEvaluateOnNewDocument',
+                                                      script)
 
 
 class KilledBrowserTest(SiteTest):

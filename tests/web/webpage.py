@@ -90,6 +90,29 @@ def wait_for(condition, what, patience=PATIENCE):
         time.sleep(0.02)
 
 
+def bounded(call, what, patience=PATIENCE):
+    """Runs call in a thread of its own and returns what it returns; fails
+    when it has not returned within patience: a driver asked about a page
+    whose renderer hangs never answers (its own timeouts do not cover a
+    navigation that never ends)."""
+    outcome = {}
+
+    def run():
+        try:
+            outcome['value'] = call()
+        except BaseException as error:  # handed to the caller
+            outcome['error'] = error
+
+    thread = threading.Thread(target=run, daemon=True)
+    thread.start()
+    thread.join(patience)
+    if thread.is_alive():
+        raise AssertionError(f'timed out waiting for {what}')
+    if 'error' in outcome:
+        raise outcome['error']
+    return outcome.get('value')
+
+
 class Server:
     """serve.py on a free port of 127.0.0.1 (or the given one); without
     isolation, it serves as a plain static file host."""
