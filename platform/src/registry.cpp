@@ -327,6 +327,10 @@ void CommitPending() {
   CommitLocked(registry);
 }
 
+void CommitFinal() {
+  CommitAtExit();
+}
+
 }  // namespace platform::registry
 
 // The device ignores the class, the options, the access mask and the

@@ -72,6 +72,10 @@ class Store {
 bool AwaitFinalCommit(std::chrono::milliseconds bound);
 // Commits whatever changes are pending, now.
 void CommitPending();
+// The process's last commit, and the committing thread's end, made by the
+// thread that calls it; the exit makes it again for what comes after
+// (a save in a static destructor), with no thread left to wait for.
+void CommitFinal();
 
 }  // namespace platform::registry
 

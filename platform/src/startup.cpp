@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "platform/version.h"
+#include "registry_file.h"
 
 // The executable's resource table, made by the resource compiler.
 extern const platform::ResourceModule kExecutableResources;
@@ -86,5 +87,11 @@ int main(int argc, char** argv) {
   platform::SetExecutableModule(&kExecutableResources);
   platform::signals::Install();
   static WCHAR commandLine[1] = {0};
-  return WinMain(platform::InstanceOf(kExecutableResources), nullptr, commandLine, 1);
+  int status = WinMain(platform::InstanceOf(kExecutableResources), nullptr, commandLine, 1);
+  // The program's exit save is committed on this thread, before the exit:
+  // where the process's exit handlers run on another thread that serves
+  // this process's file calls (the browser page's), they cannot also wait
+  // for the committing thread in the middle of one.
+  platform::registry::CommitFinal();
+  return status;
 }

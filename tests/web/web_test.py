@@ -478,7 +478,8 @@ class WebTest(SiteTest):
                     self.page.tap(*ADD)
                     self.end_with_close_button()
                     keys = self.page.storage_keys()
-                    self.assertEqual(keys, [webpage.PANEL_KEY, webpage.STORAGE_KEY])
+                    self.assertEqual(keys, [webpage.GENERATIONS_KEY, webpage.PANEL_KEY,
+                                            webpage.STORAGE_KEY])
                     if database == 'refused':
                         self.assertIn('without saving', note)
                         self.assertTrue(self.page.stored() == damaged,
@@ -528,6 +529,107 @@ class WebTest(SiteTest):
                 self.assertEqual(self.page.js('return tipsograph.storage;'),
                                  [['committed', '/home/web_user/.config/tipsograph/registry.reg']])
                 self.assertTrue(self.page.stored() == want, 'the desktop saves another file')
+
+    def test_a_stored_text_is_read_as_the_desktop_reads_it(self):
+        # A store kept as text, not as the file's bytes (a mark, a character
+        # past ASCII), and one of UTF-16 bytes with their mark: the desktop
+        # reads the same file, so the web form shows and saves what it does.
+        evening = registry_text(WOMAN, 60, EVENING)
+        other = '[HKEY_CURRENT_USER\\Software\\Other]\n"place"="Café"\n\n'
+        cases = [('a byte-order mark', '\ufeff' + evening, ('\ufeff' + evening).encode()),
+                 ('a value with é', evening + other, (evening + other).encode()),
+                 ('UTF-16 bytes', '\ufeff' + evening, ('\ufeff' + evening).encode('utf-16-le'))]
+        for what, text, desktop in cases:
+            with self.subTest(what):
+                stored = text if what != 'UTF-16 bytes' else desktop.decode('latin-1')
+                self.page.store(stored)
+                self.page.open()
+                self.assertEqual(self.page.js('return tipsograph.storage;'), [])
+                self.assertFrame(self.page.settled_frame(), self.headless.frame_for(desktop), what)
+                self.page.tap(*ADD)
+                self.end_with_close_button()
+                want = self.headless.store_after(desktop, [ADD])
+                self.assertEqual(self.page.stored(), want, 'the desktop saves another file')
+
+    def test_leaving_never_waits_on_a_database_that_does_not_answer(self):
+        # A stored file that can be neither read nor set aside (too large for
+        # a second copy in local storage, the database refusing it), a
+        # change, and a reload a while later: the page goes, the next one
+        # runs, and the stored file is there whole.
+        damaged = ('Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software]\n' +
+                   '"x"="' + 'y' * 3_000_000 + '"\n')
+        faults = {
+            'throws': 'IDBFactory.prototype.open = function () {'
+                      '  throw new DOMException("refused", "InvalidStateError"); };',
+            'fails': 'IDBFactory.prototype.open = function () { var asked = {};'
+                     '  setTimeout(function () {'
+                     '    asked.error = new DOMException("failed", "UnknownError");'
+                     '    if (asked.onerror) asked.onerror(); }, 0);'
+                     '  return asked; };',
+            'never answers': 'IDBFactory.prototype.open = function () { return {}; };',
+        }
+        for what, fault in faults.items():
+            with self.subTest(database=what):
+                self.page.store(damaged)
+                faulty = self.page
+                script = faulty.driver.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument',
+                                                       {'source': fault})
+                try:
+                    self.page.open()
+                    self.assertIn('without saving', webpage.wait_for(self.page.notice, 'a note'))
+                    self.page.tap(*ADD)
+                    # The user leaves a while later: past the longest a burst
+                    # of changes waits to be committed.
+                    time.sleep(1.5)
+
+                    def next_page_runs():
+                        self.page.js('window.before = true; location.reload();')
+                        webpage.wait_for(lambda: self.page.js('return !window.before;'),
+                                         'the next page')
+                        self.page.wait_running()
+
+                    try:
+                        webpage.bounded(next_page_runs, 'the next page to run')
+                    except AssertionError:
+                        # A hung page answers no one: its browser goes hard.
+                        self.page.kill_browser()
+                        self.page = Page(self.server.url)
+                        raise
+                    self.assertTrue(self.page.stored() == damaged,
+                                    'the damaged store is not there whole')
+                finally:
+                    if self.page is faulty:
+                        faulty.driver.execute_cdp_cmd('Page.removeScriptToEvaluateOnNewDocument',
+                                                      script)
+
+
+class KilledBrowserTest(SiteTest):
+    """The whole browser killed, as a phone ends one whose memory it needs,
+    and started again on the same profile."""
+
+    def setUp(self):
+        self.profile = tempfile.mkdtemp()
+        self.page = Page(self.server.url, profile=self.profile)
+
+    def tearDown(self):
+        webpage.close_after(self, self.page)
+        shutil.rmtree(self.profile, ignore_errors=True)
+
+    def test_a_browser_killed_a_second_after_a_tap_keeps_it(self):
+        taps = [ADD, TIME_UP, WEIGHT_UP, ADD, row_delete(0)]
+        self.page.store(None)
+        self.page.open()
+        for n, tap in enumerate(taps):
+            with self.subTest(tap=n, at=tap):
+                self.page.tap(*tap)
+                time.sleep(1)  # the scenario: the kill comes a second after the tap
+                self.page.kill_browser()
+                self.page = Page(self.server.url, profile=self.profile)
+                self.page.open()
+                difference = frame_difference(self.page.settled_frame(),
+                                              self.headless.frame_for(None, taps[:n + 1]))
+                self.assertIsNone(difference, f'after tap {n}: the canvas is not the headless '
+                                              f'frame: {difference}')
 
 
 def key(page, name, code, vk, modifiers=0, text=None):
@@ -1045,7 +1147,8 @@ def main():
     SITE, TOOL, REPORT = sys.argv[1], sys.argv[2], sys.argv[3]
     # Further arguments pick the tests whose names hold one of them.
     quick_test.configure(SITE, TOOL, REPORT)
-    tests = webpage.tests_of((WebTest, PageMannersTest, TouchTest, ErrorBoxTest) + quick_test.CASES,
+    tests = webpage.tests_of((WebTest, KilledBrowserTest, PageMannersTest, TouchTest, ErrorBoxTest)
+                             + quick_test.CASES,
                              sys.argv[4:])
     return webpage.run_tests(tests, 'web')
 

@@ -10,6 +10,7 @@ import math
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -38,6 +39,11 @@ REGISTRY_HEADER = ('Windows Registry Editor Version 5.00\n\n'
                    '[HKEY_CURRENT_USER\\Software\\Morvel\\Tipsograph]\n')
 STORAGE_KEY = 'tipsograph/registry.reg'
 ASIDE_PREFIX = 'tipsograph/aside/'
+# The site's database: the copies the browser has on disk soon after a
+# commit, and the files set aside that local storage has no room for.
+DATABASE = 'tipsograph'
+# The local copies' generations, beside them in local storage.
+GENERATIONS_KEY = 'tipsograph/generations'
 # The panel's next drink, kept in the page's storage beside the store.
 PANEL_KEY = 'tipsograph/panel'
 # The panel's next drink of a start with none kept (12:00, 10 g, with a
@@ -82,6 +88,29 @@ def wait_for(condition, what, patience=PATIENCE):
         if time.monotonic() > deadline:
             raise AssertionError(f'timed out waiting for {what}')
         time.sleep(0.02)
+
+
+def bounded(call, what, patience=PATIENCE):
+    """Runs call in a thread of its own and returns what it returns; fails
+    when it has not returned within patience: a driver asked about a page
+    whose renderer hangs never answers (its own timeouts do not cover a
+    navigation that never ends)."""
+    outcome = {}
+
+    def run():
+        try:
+            outcome['value'] = call()
+        except BaseException as error:  # handed to the caller
+            outcome['error'] = error
+
+    thread = threading.Thread(target=run, daemon=True)
+    thread.start()
+    thread.join(patience)
+    if thread.is_alive():
+        raise AssertionError(f'timed out waiting for {what}')
+    if 'error' in outcome:
+        raise outcome['error']
+    return outcome.get('value')
 
 
 class Server:
@@ -218,6 +247,12 @@ class Host:
         self.server.server_close()
 
 
+def file_bytes(text):
+    """A registry file's bytes: a text's characters as bytes, or bytes as
+    they are."""
+    return text if isinstance(text, bytes) else text.encode('latin-1')
+
+
 class Headless:
     """The desktop program on the headless host (the screenshot tool)."""
 
@@ -237,13 +272,14 @@ class Headless:
                                   capture_output=True, timeout=60).stdout
 
     def frame_for(self, text, taps=()):
-        """The first start's frame with this registry file (None: no file),
-        after these taps."""
+        """The first start's frame with this registry file (None: no file;
+        text: its characters as bytes; bytes: as they are), after these
+        taps."""
         with tempfile.TemporaryDirectory() as config:
             if text is not None:
                 os.makedirs(os.path.join(config, 'tipsograph'))
                 with open(os.path.join(config, 'tipsograph', 'registry.reg'), 'wb') as f:
-                    f.write(text.encode('latin-1'))
+                    f.write(file_bytes(text))
             return self.run(config, taps)
 
     def store_after(self, text, taps):
@@ -252,7 +288,7 @@ class Headless:
             os.makedirs(os.path.join(config, 'tipsograph'))
             path = os.path.join(config, 'tipsograph', 'registry.reg')
             with open(path, 'wb') as f:
-                f.write(text.encode('latin-1'))
+                f.write(file_bytes(text))
             self.run(config, taps)
             with open(path, 'rb') as f:
                 return f.read().decode('latin-1')
@@ -337,11 +373,17 @@ class Page:
 
     def store(self, text):
         """Puts a registry file (None: none) into the site's storage before
-        the program starts: written from a document of the site that does
-        not run it."""
+        the program starts, as the only thing in it (as an older build
+        stored it: in local storage alone): written from a document of the
+        site that does not run it."""
         self.driver.get(self.url + 'favicon.ico')
-        self.js('localStorage.clear(); if (arguments[0] !== null) '
-                'localStorage.setItem(arguments[1], arguments[0]);', text, STORAGE_KEY)
+        self.driver.execute_async_script(
+            'var done = arguments[arguments.length - 1];'
+            'localStorage.clear(); if (arguments[0] !== null) '
+            'localStorage.setItem(arguments[1], arguments[0]);'
+            'var r = indexedDB.deleteDatabase(arguments[2]);'
+            'r.onsuccess = r.onerror = r.onblocked = function () { done(); };',
+            text, STORAGE_KEY, DATABASE)
 
     def stored(self, key=STORAGE_KEY):
         return self.js('return localStorage.getItem(arguments[0]);', key)
@@ -451,6 +493,22 @@ class Page:
         self.driver.close()
         self.driver.switch_to.window(spare)
 
+    def kill_browser(self):
+        """Ends the whole browser as a phone does one whose memory it needs:
+        SIGKILL to its main process (the one with the profile and no
+        --type=), nothing asked of it first; returns once none of its
+        processes is left, its driver ended too. The profile keeps what the
+        browser had written to disk."""
+        driver = self.driver.service.process
+        family = descendants(driver.pid)
+        main = [pid for pid in family if is_browser(pid)]
+        if len(main) != 1:
+            raise AssertionError(f'the browser is not one process of its driver: {main}')
+        os.kill(main[0], signal.SIGKILL)
+        wait_for(lambda: not any(alive(pid) for pid in family), "the browser's processes to end")
+        driver.kill()
+        driver.wait(timeout=PATIENCE)
+
     def window_state(self, state, check=True):
         """Minimises the current window ('minimized': its page is hidden) or
         gives it back ('normal'); checked, it waits until the page says so
@@ -474,6 +532,46 @@ class Page:
 
     def console(self):
         return [entry['message'] for entry in self.driver.get_log('browser')]
+
+
+def descendants(pid):
+    """The processes under pid, at any depth."""
+    children = {}
+    for entry in os.listdir('/proc'):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f'/proc/{entry}/stat') as f:
+                parent = int(f.read().rsplit(')', 1)[1].split()[1])
+        except (OSError, IndexError, ValueError):
+            continue  # ended meanwhile
+        children.setdefault(parent, []).append(int(entry))
+    found, todo = [], [pid]
+    while todo:
+        for child in children.get(todo.pop(), []):
+            found.append(child)
+            todo.append(child)
+    return found
+
+
+def is_browser(pid):
+    """Whether pid is a browser's main process (not one of its helpers)."""
+    try:
+        with open(f'/proc/{pid}/cmdline', 'rb') as f:
+            arguments = f.read().split(b'\0')
+    except OSError:
+        return False
+    return (any(a.startswith(b'--user-data-dir=') for a in arguments) and
+            not any(a.startswith(b'--type=') for a in arguments))
+
+
+def alive(pid):
+    """Whether pid runs (a process that ended and is not yet reaped does not)."""
+    try:
+        with open(f'/proc/{pid}/stat') as f:
+            return f.read().rsplit(')', 1)[1].split()[0] != 'Z'
+    except (OSError, IndexError):
+        return False
 
 
 def build_of(site):
