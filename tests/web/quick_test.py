@@ -5,7 +5,10 @@ person and the limit in plain controls, against the headless desktop
 host's frames and tipsograph-report's line. web_test.py runs these with its
 own (configure)."""
 
+import shutil
 import subprocess
+import tempfile
+import time
 import unittest
 
 import webpage
@@ -377,6 +380,25 @@ class PersonAndLimitTest(PageControlsTest, unittest.TestCase):
         self.page.wait_kept()
         self.assertFrame(self.page.settled_frame(), default, 'the limit of 0.5 g/L again')
         self.assertEqual(self.page.report_line(), cli_line(WOMAN, 60, EVENING))
+
+    def test_a_browser_killed_a_second_after_the_limit_is_chosen_keeps_it(self):
+        profile = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, profile, True)
+        self.page.close()
+        self.page = Page(self.server.url, profile=profile)
+        store = registry_text(WOMAN, 60, EVENING)
+        self.page.store(store)
+        self.page.open()
+        self.open_person()
+        self.change('limit', '200')
+        self.wait_requests()
+        time.sleep(1)  # the scenario: the kill comes a second after the choice
+        self.page.kill_browser()
+        self.page = Page(self.server.url, profile=profile)
+        self.page.open()
+        want = cli_line(WOMAN, 60, EVENING, '0.2')
+        webpage.wait_for(lambda: self.page.report_line() == want, f'the kept limit\'s line "{want}"')
+        self.assertEqual(self.page.js('return tipsograph.log.limit;'), 200)
 
 
 CASES = (QuickDrinkTest, PersonAndLimitTest)

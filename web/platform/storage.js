@@ -3,11 +3,12 @@
 // the file system before main, and stored again at every commit (the
 // rename that puts a new file in place).
 //
-// Each kept text (the registry file, and the panel's next drink) has two
-// copies. Local storage takes it synchronously, but the browser writes it
-// to disk lazily, tens of seconds later; the site's database takes it in a
-// transaction that the browser has on disk once it completes ('strict'
-// durability), so that a browser killed a moment after a tap keeps it.
+// Each kept text (the registry file, the panel's next drink and the limit
+// chosen in the page) has two copies. Local storage takes it synchronously,
+// but the browser writes it to disk lazily, tens of seconds later; the
+// site's database takes it in a transaction that the browser has on disk
+// once it completes ('strict' durability), so that a browser killed a
+// moment after a tap keeps it.
 // Each copy carries the generation it was written at, and the newer wins
 // at start. A local copy without its generation, or with one that is not
 // of its text, was written by something else (an older build, the page's
@@ -33,6 +34,9 @@ if (!ENVIRONMENT_IS_PTHREAD) {
   (function () {
     var registryKey = 'tipsograph/registry.reg';
     var panelKey = 'tipsograph/panel';
+    // The limit chosen in the page, in mg/L: a choice a killed browser must
+    // not lose either, since the words the page gives follow it.
+    var limitKey = 'tipsograph/limit';
     // The local copies' generations, by key: "generation fingerprint".
     var generationsKey = 'tipsograph/generations';
     var database = 'tipsograph';
@@ -191,6 +195,9 @@ if (!ENVIRONMENT_IS_PTHREAD) {
       // No storage, or no room in it: the panel starts afresh next time.
       keep(panelKey, time + '/' + grams + '/' + meal);
     };
+    Module['keepLimit'] = function (text) {
+      keep(limitKey, text);
+    };
     Module['keptPanel'] = function () {
       var text = null;
       try {
@@ -343,9 +350,10 @@ if (!ENVIRONMENT_IS_PTHREAD) {
         return;
       }
       addRunDependency('tipsograph-store');
-      openCopies([registryKey, panelKey], function (records) {
+      openCopies([registryKey, panelKey, limitKey], function (records) {
         try {
           reconcile(panelKey, records[panelKey]);
+          reconcile(limitKey, records[limitKey]);
           var stored = reconcile(registryKey, records[registryKey]);
           if (stored !== null) {
             loadedText = stored;

@@ -288,7 +288,12 @@ personBox.querySelector('form').addEventListener('change', function (event) {
         words('weight unknown', { least: range[0], most: range[1] });
     if (fits) ask(requests.weight, kg, 0);
   } else if (target.name === 'limit') {
-    keep(kLimitKey, target.value);
+    // In both of the store's copies, where the program's storage runs.
+    if (module && module.keepLimit) {
+      module.keepLimit(target.value);
+    } else {
+      keep(kLimitKey, target.value);
+    }
     ask(requests.limit, Number(target.value), 0);
   }
 });
