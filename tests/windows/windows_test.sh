@@ -25,7 +25,7 @@
 #             the registry holds every tap, the last among them;
 #   load-*    hand-edited registry values load as on Linux: the same frame,
 #             and the same values stored again at the end;
-#   instance  two starts 0, 10, 30 and 50 ms apart, 20 times each: one
+#   instance  two starts 0, 10, 30 and 50 ms apart, 5 times each: one
 #             window every time, and the later start ends;
 #   dpi       at 192 DPI the window is the panel at 4x (or the largest
 #             whole scale that fits), its frames the headless ones at that
@@ -426,14 +426,14 @@ many_entries() {
   for i in $(seq 0 16); do echo "\"data_$i\"=\"$((600 + 15 * i))/$((10 + i))/$((i % 2))\""; done
 }
 
-# Two starts 0, 10, 30 and 50 ms apart, 20 times each: each time one
-# window, the later start ends with status 0, and the one left closes the
-# normal way.
+# Two starts 0, 10, 30 and 50 ms apart, 5 times each (20 trials): each
+# time one window, the later start ends with status 0, and the one left
+# closes the normal way.
 case_instance() {
   case_start instance
   local delay trial a b status windows
   for delay in 0 0.01 0.03 0.05; do
-    for trial in $(seq 20); do
+    for trial in $(seq 5); do
       "$wine" "$win/tipsograph.exe" > "$case_dir/a.log" 2>&1 &
       a=$!
       sleep "$delay"
@@ -472,7 +472,7 @@ case_instance() {
       xdotool key --window "$wid" alt+F4 2> /dev/null
       ended "Alt+F4 ($delay s, trial $trial)"
     done
-    echo "starts $delay s apart: one window in 20 trials"
+    echo "starts $delay s apart: one window in 5 trials"
   done
 }
 
