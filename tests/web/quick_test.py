@@ -133,6 +133,11 @@ class PageControlsTest:
         webpage.wait_for(lambda: self.page.js('return document.getElementById("evening").open;'),
                          'the question of a new evening')
         self.click(f'#evening button[value="{choice}"]')
+        # The dialog's close event, which carries the answer to the page,
+        # comes as a task of its own after the click.
+        webpage.wait_for(lambda: self.page.js(
+            'return document.getElementById("evening").onclose === null;'),
+            'the page to take the answer')
 
     def asked(self):
         return self.page.js('return tipsograph.eveningAsked;')
@@ -219,7 +224,12 @@ class QuickDrinkTest(PageControlsTest, unittest.TestCase):
                 self.assertIn(grams, shown)
                 self.assertEqual(self.page.js('return document.querySelector("#other form")'
                                               '    .time.value;')[:5], time or '20:00')
+                asked = self.page.js('return tipsograph.asked;')
                 self.click('#other button[value="log"]')
+                # The box's close event, which logs the drink, comes as a
+                # task of its own after the click.
+                webpage.wait_for(lambda: self.page.js('return tipsograph.asked;') > asked,
+                                 'the page to ask for the drink')
                 self.assertEqual(self.drinks()[-1], drink)
         # What the rule does not take logs nothing: a strength of two
         # decimals, more alcohol than a drink may hold.
