@@ -127,7 +127,21 @@ Section "Uninstall"
   ${EndIf}
   ${If} $0 == ""
   ${AndIf} $EXEDIR != $INSTDIR
-    Delete "$INSTDIR\uninstall.exe"
+    ; Run from its copy in the temporary folder, the uninstaller was started
+    ; by the one in the program's folder, which may not have ended yet: its
+    ; file can be removed once it has, a moment later.
+    StrCpy $1 0
+    ${Do}
+      Delete "$INSTDIR\uninstall.exe"
+      ${IfNot} ${FileExists} "$INSTDIR\uninstall.exe"
+        ${Break}
+      ${EndIf}
+      IntOp $1 $1 + 1
+      ${If} $1 >= 100
+        ${Break}
+      ${EndIf}
+      Sleep 100
+    ${Loop}
     ${If} ${FileExists} "$INSTDIR\uninstall.exe"
       StrCpy $0 "$\r$\n$INSTDIR\uninstall.exe"
     ${EndIf}
