@@ -445,6 +445,9 @@ class WebTest(SiteTest):
                 self.assertLessEqual(notice[2], width + 0.5)
         self.page.driver.find_element(By.CSS_SELECTOR, '#notice button').click()
         self.assertTrue(self.page.js('return document.getElementById("notice").hidden;'))
+        # The note's room given back, the page lays itself out again before
+        # the close button is looked for.
+        self.page.laid_out(844, 390)
         # The program then saves its defaults afresh, the damaged file untouched.
         self.end_with_close_button()
         self.assertEqual(self.page.stored(), registry_text(MAN, 70, [(735, 20, 1)]))
