@@ -43,7 +43,11 @@ if (!ENVIRONMENT_IS_PTHREAD) {
     var databaseVersion = 2;
     var copyStore = 'copies';
     var asideStore = 'aside';
-    var kDatabasePatience = 2000;
+    // Long enough for a busy phone to open its database (a first start
+    // makes it), short enough that a database that never answers holds the
+    // start only briefly: one given up on is not used by this page at all,
+    // so that a file to set aside then has nowhere to go.
+    var kDatabasePatience = 10000;
     // The open database, once the start has read it; null where there is
     // none, it failed, or it did not answer in time.
     var db = null;
