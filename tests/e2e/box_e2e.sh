@@ -89,6 +89,9 @@ done
 # Whether process $1 catches signal number $2 (its handler is in place).
 catches() {
   local mask
+  # Until the program runs in it, the process is the shell's child, or env
+  # or setsid, whose handlers are not the program's.
+  [ "$(readlink "/proc/$1/exe" 2> /dev/null)" = "$(readlink -f "$app")" ] || return 1
   mask=$(sed -n 's/^SigCgt:[[:space:]]*//p' "/proc/$1/status" 2> /dev/null)
   [ -n "$mask" ] && (((0x$mask >> ($2 - 1)) & 1))
 }
