@@ -6,8 +6,11 @@
 namespace tipsograph_win {
 namespace {
 
-LONG g_reported = 0;          // 1 once a failure has been reported
-HANDLE g_boxThread = nullptr;  // written once, before the thread runs
+// The report is made under the lock, so that the end's wait, which takes it
+// too, finds the box's thread of a report begun on another thread before it.
+SRWLOCK g_lock = SRWLOCK_INIT;
+bool g_reported = false;
+HANDLE g_boxThread = nullptr;
 wchar_t g_text[768];
 
 DWORD WINAPI ShowBox(LPVOID) {
@@ -19,23 +22,29 @@ DWORD WINAPI ShowBox(LPVOID) {
 }  // namespace
 
 void ReportWriteFailure(LONG error) {
-  if (InterlockedCompareExchange(&g_reported, 1, 0) != 0) return;
-  wchar_t reason[256] = {};
-  if (FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                     DWORD(error), 0, reason, 256, nullptr) == 0) {
-    std::swprintf(reason, 256, L"error %ld", long(error));
+  AcquireSRWLockExclusive(&g_lock);
+  if (!g_reported) {
+    g_reported = true;
+    wchar_t reason[256] = {};
+    if (FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                       DWORD(error), 0, reason, 256, nullptr) == 0) {
+      std::swprintf(reason, 256, L"error %ld", long(error));
+    }
+    std::swprintf(g_text, sizeof g_text / sizeof g_text[0],
+                  L"Tipsograph could not save your drinks and settings in the registry "
+                  L"(HKEY_CURRENT_USER\\Software\\Morvel\\Tipsograph).\n\n%ls\n"
+                  L"What you enter now may be missing the next time Tipsograph starts.",
+                  reason);
+    g_boxThread = CreateThread(nullptr, 0, ShowBox, nullptr, 0, nullptr);
   }
-  std::swprintf(g_text, sizeof g_text / sizeof g_text[0],
-                L"Tipsograph could not save your drinks and settings in the registry "
-                L"(HKEY_CURRENT_USER\\Software\\Morvel\\Tipsograph).\n\n%ls\n"
-                L"What you enter now may be missing the next time Tipsograph starts.",
-                reason);
-  g_boxThread = CreateThread(nullptr, 0, ShowBox, nullptr, 0, nullptr);
+  ReleaseSRWLockExclusive(&g_lock);
 }
 
 void AwaitWriteFailureReport() {
-  if (InterlockedCompareExchange(&g_reported, 1, 1) == 0 || g_boxThread == nullptr) return;
-  WaitForSingleObject(g_boxThread, INFINITE);
+  AcquireSRWLockExclusive(&g_lock);
+  HANDLE thread = g_boxThread;
+  ReleaseSRWLockExclusive(&g_lock);
+  if (thread != nullptr) WaitForSingleObject(thread, INFINITE);
 }
 
 }  // namespace tipsograph_win
