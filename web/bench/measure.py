@@ -44,26 +44,6 @@ def sizes(site):
     return rows
 
 
-def descendants(pid):
-    children = {}
-    for entry in os.listdir('/proc'):
-        if not entry.isdigit():
-            continue
-        try:
-            with open(f'/proc/{entry}/stat') as f:
-                fields = f.read().rsplit(')', 1)[1].split()
-            children.setdefault(int(fields[1]), []).append(int(entry))
-        except OSError:
-            continue
-    found, todo = [], [pid]
-    while todo:
-        p = todo.pop()
-        for c in children.get(p, []):
-            found.append(c)
-            todo.append(c)
-    return found
-
-
 def cpu_seconds(pids):
     """User and system time of these processes, with whether each is a renderer."""
     total = renderer = 0.0
@@ -120,7 +100,7 @@ def static_cpu(page, server, idle_seconds, settle_seconds):
     hidden, each after settle_seconds left alone."""
     page.driver.execute_cdp_cmd('Emulation.setScriptExecutionDisabled', {'value': True})
     page.driver.get(server.url)
-    pids = descendants(page.driver.service.process.pid)
+    pids = webpage.descendants(page.driver.service.process.pid)
     time.sleep(settle_seconds)
     shown = idle_cpu(page, pids, idle_seconds, watch_screen=False)
     page.window_state('minimized', check=False)
@@ -148,7 +128,7 @@ def one_run(server, idle_seconds, settle_seconds):
                          'the chart to settle')
 
         # Idle: nothing changes on the screen.
-        pids = descendants(page.driver.service.process.pid)
+        pids = webpage.descendants(page.driver.service.process.pid)
         starting = idle_cpu(page, pids, idle_seconds)
         time.sleep(max(0.0, first_at + settle_seconds - time.monotonic()))
         idle = idle_cpu(page, pids, idle_seconds)
