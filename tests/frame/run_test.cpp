@@ -365,15 +365,22 @@ TEST_F(RunTest, ModeChangeWhileParkedRunsFirstAfterActivation) {
 TEST_F(RunTest, ModeChangeTellsTheStylusWhereItIs) {
   ScriptedApp app(TestConfig());
   fakekit::script().logicalDx = 1000;
-  app.onFrame = [](ScriptedApp& a, int index, DWORD) {
+  auto moves = [] {
+    int count = 0;
+    for (const std::string& call : fakekit::Calls()) count += call.rfind("OnStylusMove(", 0) == 0;
+    return count;
+  };
+  // Ends three frames after the stylus has been told (a second move would
+  // come by then), or, should it never be, after a hang guard of frames.
+  int toldAt = -1;
+  app.onFrame = [&](ScriptedApp& a, int index, DWORD) {
     if (index == 0) a.ChangeDisplayMode(2);
-    if (index == 3) a.RequestQuit();
+    if (toldAt < 0 && moves() > 0) toldAt = index;
+    if ((toldAt >= 0 && index == toldAt + 3) || index == 600) a.RequestQuit();
     return 0;
   };
   app.Run();
-  int moves = 0;
-  for (const std::string& call : fakekit::Calls()) moves += call.rfind("OnStylusMove(", 0) == 0;
-  EXPECT_EQ(moves, 1);
+  EXPECT_EQ(moves(), 1);
   EXPECT_EQ(app.surfaceCalls, 2);
 }
 
