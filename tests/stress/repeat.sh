@@ -43,19 +43,28 @@ mkdir -p "$logs"
 work=$(mktemp -d "${TMPDIR:-/tmp}/tipsograph-repeat-clones.XXXXXX")
 chmod 0755 "$work"
 
-# Everything started beside the runs is in its own process group, ended
-# with the script however it ends.
+# Each thing started beside the runs, and each run, is a job of its own
+# process group (job control), ended with the script however it ends.
+# They stay in this script's session: where the kernel shares the
+# processor among sessions first (its autogroups), a spinner in a session
+# of its own takes as much as the whole of a run, and 45 of them would
+# leave the run a 46th of the machine, not a run among three busy
+# processes a core. A suite beside is another engineer's work, in a
+# session of its own.
+set -m
 beside=()
+current=""
 finish() {
-  for pid in "${beside[@]}"; do kill -TERM -- "-$pid" 2> /dev/null; done
+  for pid in "${beside[@]}" $current; do kill -TERM -- "-$pid" 2> /dev/null; done
   wait 2> /dev/null
   rm -rf "$work"
 }
 trap finish EXIT
 trap 'exit 130' INT TERM HUP
 
-for _ in $(seq $((busy * $(nproc)))); do
-  setsid bash -c 'while :; do :; done' &
+spinners=$((busy * $(nproc)))
+for _ in $(seq "$spinners"); do
+  bash -c 'while :; do :; done' &
   beside+=($!)
 done
 for s in $(seq "$suites"); do
@@ -63,19 +72,24 @@ for s in $(seq "$suites"); do
   setsid bash -c "cd '$work/beside-$s' && while :; do make test > /dev/null 2>&1; done" &
   beside+=($!)
 done
-[ "${#beside[@]}" = 0 ] || echo "beside the runs: $((busy * $(nproc))) busy processes, $suites suites"
+[ "${#beside[@]}" = 0 ] || echo "beside the runs: $spinners busy processes, $suites suites"
 
 passed=0
 for run in $(seq "$runs"); do
   log="$logs/run-$run.log"
   start=$(date +%s)
+  # In the background and waited for, so that a signal to the script ends
+  # the run at once, not once it is over.
   if [ "$ci" = 1 ]; then
     rm -rf "$work/ci" && git clone -q "$root" "$work/ci"
-    (cd "$work/ci" && bash .ci/run) > "$log" 2>&1
+    (cd "$work/ci" && bash .ci/run) > "$log" 2>&1 &
   else
-    (cd "$root" && "$@") > "$log" 2>&1
+    (cd "$root" && "$@") > "$log" 2>&1 &
   fi
+  current=$!
+  wait "$current"
   rc=$?
+  current=""
   took=$(($(date +%s) - start))
   if [ "$rc" = 0 ]; then
     passed=$((passed + 1))

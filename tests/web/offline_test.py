@@ -521,7 +521,13 @@ class WebAppTest(unittest.TestCase):
                         'caches.open("tipsograph-" + arguments[0]).then(function (cache) {'
                         '  return cache.match(".build"); }).then(function (r) { done(!!r); });',
                         build), 'the build to be kept whole')
-                    self.assertEqual(host.fetched(), names)
+                    # Every file of the site comes once. The worker's
+                    # script is the browser's to ask for again: it checks a
+                    # worker a while after a page it serves was loaded, at
+                    # a moment of its own.
+                    fetched = host.fetched()
+                    self.assertGreaterEqual(fetched.pop('sw.js', 0), 1, host.fetched())
+                    self.assertEqual(fetched, {name: 1 for name in names if name != 'sw.js'})
                     if not isolation:
                         # Before its reload, the page and what the browser
                         # loads for it (its icon, its manifest and that
