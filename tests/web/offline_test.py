@@ -450,6 +450,47 @@ class WebAppTest(unittest.TestCase):
         self.assertEqual(self.page.stored(), TWO_DRINKS)
         self.assertShows(None, 'the new build', [ADD])
 
+    def test_a_prune_never_drops_a_newer_build_or_one_being_made(self):
+        host = self.host(SITE)
+        build = build_of(SITE)
+        self.first_visit_adding_a_drink(host.url)
+        webpage.wait_for(lambda: self.whole(build), 'the build to be kept whole')
+        lock = 'tipsograph-caches'
+        # A newer worker's build, made whole since the running worker last
+        # heard of the registration; and a cache half made, whose maker
+        # holds the caches' lock as a worker filling one does.
+        self.assertTrue(self.page.driver.execute_async_script(
+            'var name = arguments[0], done = arguments[arguments.length - 1];'
+            'var record = JSON.stringify({files: {}, made: Date.now()});'
+            'caches.open("tipsograph-newer").then(function (cache) {'
+            '  return cache.put(".build", new Response(record));'
+            '}).then(function () {'
+            '  navigator.locks.request(name, function () {'
+            '    return caches.open("tipsograph-half").then(function (cache) {'
+            '      return cache.put("page.js", new Response("half"));'
+            '    }).then(function () {'
+            '      done(true);'
+            '      return new Promise(function (release) { window.releaseCaches = release; });'
+            '    });'
+            '  });'
+            '}, function (e) { done(String(e)); });', lock))
+        # The page's drawn frame asks the running worker to prune: as the
+        # only page open, it needs no build but its own.
+        self.js('navigator.serviceWorker.controller.postMessage({drawn: arguments[0]});', build)
+        webpage.wait_for(lambda: self.page.driver.execute_async_script(
+            'var name = arguments[0], done = arguments[arguments.length - 1];'
+            'navigator.locks.query().then(function (state) {'
+            '  done(state.pending.some(function (l) { return l.name === name; })); });', lock),
+            'the worker to wait for the caches while one is being made')
+        self.assertIn('tipsograph-half', self.cache_names())
+        self.js('window.releaseCaches();')
+        # Once no cache is being made, one half made is what a failed fill
+        # left; the newer build stays.
+        webpage.wait_for(lambda: 'tipsograph-half' not in self.cache_names(),
+                         'the half made cache to be dropped')
+        self.assertEqual(sorted(self.cache_names()),
+                         sorted([f'tipsograph-{build}', 'tipsograph-newer']))
+
     def test_tabs_open_during_an_update_come_to_the_new_build(self):
         link, server, old = self.first_build_kept(self.serve)
         driver = self.page.driver

@@ -105,25 +105,37 @@ function gather(name, builds) {
   });
 }
 
+// The site's caches are filled and pruned by one worker at a time. An
+// older worker's prune that began before a newer worker came would
+// otherwise find that worker's cache half made, take it for what a failed
+// fill left, and drop it. Where the browser has no locks, each goes on as
+// it is.
+function exclusively(task) {
+  var locks = self.navigator && self.navigator.locks;
+  return locks ? locks.request('tipsograph-caches', task) : task();
+}
+
 // Fills this build's cache with the files it does not hold yet and marks
 // it whole; one fill at a time.
 var filling = null;
 function fill() {
   if (filling) return filling;
-  filling = Promise.all([caches.open(kCache), wholeBuilds()]).then(function (opened) {
-    var cache = opened[0];
-    var builds = opened[1];
-    return cache.match(kWhole).then(function (whole) {
-      if (whole) return undefined;
-      return Promise.all(Object.keys(kFiles).map(function (name) {
-        return cache.match(name).then(function (held) {
-          return held || gather(name, builds).then(function (response) {
-            return cache.put(name, response);
+  filling = exclusively(function () {
+    return Promise.all([caches.open(kCache), wholeBuilds()]).then(function (opened) {
+      var cache = opened[0];
+      var builds = opened[1];
+      return cache.match(kWhole).then(function (whole) {
+        if (whole) return undefined;
+        return Promise.all(Object.keys(kFiles).map(function (name) {
+          return cache.match(name).then(function (held) {
+            return held || gather(name, builds).then(function (response) {
+              return cache.put(name, response);
+            });
           });
+        })).then(function () {
+          return cache.put(kWhole, new Response(JSON.stringify({ files: kFiles, made: Date.now() }),
+                                                { headers: { 'Content-Type': 'application/json' } }));
         });
-      })).then(function () {
-        return cache.put(kWhole, new Response(JSON.stringify({ files: kFiles, made: Date.now() }),
-                                              { headers: { 'Content-Type': 'application/json' } }));
       });
     });
   }).then(function () {
@@ -146,22 +158,37 @@ self.addEventListener('install', function (event) {
 // no newer one is being installed (whose cache is never touched): those of
 // no whole build, and of the older whole ones all but the newest, which a
 // page may still be running. With keepNone, only this build's is kept (no
-// other page is open).
+// other page is open). A whole build made after this one's is a newer
+// worker's, come since this worker's view of the registration was last
+// told of it, and is kept; while this build is not whole, so is every
+// whole one.
 function prune(keepNone) {
-  var registration = self.registration;
-  var me = self.serviceWorker;
-  if (registration.installing || registration.waiting ||
-      (me && registration.active !== me)) {
-    return Promise.resolve();
-  }
-  return wholeBuilds().then(function (builds) {
-    var kept = {};
-    kept[kCache] = true;
-    if (!keepNone && builds.length) kept[builds[0].name] = true;
-    return caches.keys().then(function (names) {
-      return Promise.all(names.filter(function (name) {
-        return name.indexOf(kPrefix) === 0 && !kept[name];
-      }).map(function (name) { return caches.delete(name); }));
+  return exclusively(function () {
+    var registration = self.registration;
+    var me = self.serviceWorker;
+    if (registration.installing || registration.waiting ||
+        (me && registration.active !== me)) {
+      return undefined;
+    }
+    return Promise.all([caches.open(kCache).then(function (cache) {
+      return cache.match(kWhole);
+    }).then(function (entry) {
+      return entry ? entry.json() : null;
+    }), wholeBuilds()]).then(function (found) {
+      var made = found[0] ? found[0].made : -Infinity;
+      var builds = found[1];
+      var kept = {};
+      kept[kCache] = true;
+      builds.forEach(function (build, index) {
+        if (!(build.made <= made) || (index === 0 && !keepNone)) {
+          kept[build.name] = true;
+        }
+      });
+      return caches.keys().then(function (names) {
+        return Promise.all(names.filter(function (name) {
+          return name.indexOf(kPrefix) === 0 && !kept[name];
+        }).map(function (name) { return caches.delete(name); }));
+      });
     });
   });
 }
